@@ -1,0 +1,33 @@
+#pragma once
+// A transform object as the frame server sees it, a memory log, and the media
+// types and samples a camera would hand in.
+
+#include "diagnostics/MemorySink.h"
+#include "platform/atl/ComObject.h"
+#include "platform/mf/MfApi.h"
+#include "tests/transform/Mft0TestPeer.h"
+#include "transform/Mft0.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height);
+// A sample with `bufferCount` memory buffers of `bytes` each.
+ComPtr<IMFSample> MakeSample(DWORD bufferCount = 1, DWORD bytes = 16);
+
+class Mft0Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates a further object, as a second pipeline of the process would.
+    static ComPtr<IMFTransform> CreateTransform(CMft0** object = nullptr);
+
+    // Both current types set, as after a successful negotiation.
+    void SetTypes();
+
+    std::shared_ptr<veyra::MemorySink> log_;
+    CMft0* mft_ = nullptr;
+    ComPtr<IMFTransform> transform_;
+};
