@@ -7,7 +7,9 @@
 #include "transform/Mft0.h"
 #include "transform/ProcessState.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace {
 
@@ -17,6 +19,24 @@ std::atomic<std::int32_t> processOutputCalls{0};
 double NanosecondsToMilliseconds(std::int64_t nanoseconds)
 {
     return static_cast<double>(nanoseconds) / 1000000.0;
+}
+
+// The statistic's value text, "%.2lf, %.2lf(%lld)". Written with to_chars,
+// which rounds exactly as printf does, because this runs on every frame and
+// printf's double formatting costs more than the rest of the call. The buffer
+// holds the longest fixed-point double twice.
+std::string StatisticText(double duration, double maximum, std::uint64_t maximumFrame)
+{
+    char text[768];
+    char* const end = text + sizeof(text);
+    char* cursor = std::to_chars(text, end, duration, std::chars_format::fixed, 2).ptr;
+    cursor = std::copy_n(", ", 2, cursor);
+    cursor = std::to_chars(cursor, end, maximum, std::chars_format::fixed, 2).ptr;
+    std::string result(text, cursor);
+    result += '(';
+    result += std::to_string(static_cast<long long>(maximumFrame));
+    result += ')';
+    return result;
 }
 
 }  // namespace
@@ -183,11 +203,10 @@ void CMft0::AddStageStatistics()
         }
     }
     for (const StageStatistic& statistic : statistics) {
-        char value[96];
-        std::snprintf(value, sizeof(value), "%.2lf, %.2lf(%lld)", statistic.duration,
-                      statistic.maximum, static_cast<long long>(statistic.maximumFrame));
         const std::int32_t kind =
             statistic.duration > statistic.threshold ? kOverlayAlarm : kOverlayNormal;
-        m_frameRecord.overlayItems.emplace_back(statistic.name, std::string(value), kind);
+        m_frameRecord.overlayItems.emplace_back(
+            statistic.name,
+            StatisticText(statistic.duration, statistic.maximum, statistic.maximumFrame), kind);
     }
 }
