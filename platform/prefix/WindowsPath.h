@@ -1,0 +1,34 @@
+#pragma once
+// Where a Windows path lives on the host: "C:\Program Files\x.dll" is
+// <prefix>/drive_c/Program Files/x.dll.
+
+#include "platform/com/HResult.h"
+#include "platform/com/WinTypes.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace veyra::platform {
+
+struct HostPath {
+    // ERROR_SUCCESS, or the Windows code for a path that has no place in the prefix.
+    DWORD error = ERROR_SUCCESS;
+    std::filesystem::path path;   // <prefix>/drive_x/...
+    std::filesystem::path drive;  // <prefix>/drive_x
+};
+
+// Maps a UTF-8 Windows path. The drive letter may be either case and becomes
+// drive_<lower letter>; "\" and "/" both separate; "." and ".." are resolved
+// lexically. A path that starts with a separator is on drive C:, the current
+// drive of every process here. The errors:
+// - ERROR_INVALID_NAME: a character Windows forbids in names (<>:"|?* and
+//   control characters);
+// - ERROR_BAD_NETPATH: a network path (\\server\share); there is no network;
+// - ERROR_PATH_NOT_FOUND: an empty path, a relative one ("dir\x", "C:x": no
+//   process has a current folder inside the prefix) or one whose ".." would
+//   climb above its drive's root.
+HostPath MapWindowsPath(std::string_view windowsPath);
+// The same for a UTF-16 path; unpaired surrogates give ERROR_INVALID_NAME.
+HostPath MapWindowsPath(std::u16string_view windowsPath);
+
+}  // namespace veyra::platform

@@ -1,0 +1,122 @@
+#include "platform/prefix/WindowsPath.h"
+
+#include "tests/platform/prefix/TemporaryPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using veyra::platform::HostPath;
+using veyra::platform::MapWindowsPath;
+
+struct Mapping {
+    std::string windows;
+    std::string host;  // below the prefix; empty when refused
+    DWORD error;
+};
+
+std::ostream& operator<<(std::ostream& out, const Mapping& mapping)
+{
+    return out << '"' << mapping.windows << '"';
+}
+
+class WindowsPathMapping : public ::testing::TestWithParam<Mapping> {
+protected:
+    veyra::test::TemporaryPrefix prefix_;
+};
+
+TEST_P(WindowsPathMapping, MapsIntoThePrefixOrRefuses)
+{
+    const Mapping& mapping = GetParam();
+    const HostPath mapped = MapWindowsPath(mapping.windows);
+    EXPECT_EQ(mapped.error, mapping.error);
+    if (mapping.error == ERROR_SUCCESS) {
+        EXPECT_EQ(mapped.path, prefix_.Path() / mapping.host);
+    }
+}
+
+TEST_P(WindowsPathMapping, WidePathMapsTheSame)
+{
+    const Mapping& mapping = GetParam();
+    std::u16string wide;
+    for (const char c : mapping.windows) {
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "the table's wide rows are ASCII";
+        wide.push_back(static_cast<char16_t>(c));
+    }
+    const HostPath narrow = MapWindowsPath(mapping.windows);
+    const HostPath mapped = MapWindowsPath(std::u16string_view(wide));
+    EXPECT_EQ(mapped.error, narrow.error);
+    EXPECT_EQ(mapped.path, narrow.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPathMapping,
+    ::testing::Values(
+        Mapping{"C:\\Program Files\\Tavrel\\Veyra\\x.dll",
+                "drive_c/Program Files/Tavrel/Veyra/x.dll", ERROR_SUCCESS},
+        Mapping{"c:\\Windows\\Temp\\Veyra-Lnd.txt", "drive_c/Windows/Temp/Veyra-Lnd.txt",
+                ERROR_SUCCESS},
+        Mapping{"D:/data/file.bin", "drive_d/data/file.bin", ERROR_SUCCESS},
+        Mapping{"Z:\\mixed/separators\\here", "drive_z/mixed/separators/here", ERROR_SUCCESS},
+        Mapping{"C:\\a\\.\\b\\..\\c", "drive_c/a/c", ERROR_SUCCESS},
+        Mapping{"C:\\a\\\\b\\", "drive_c/a/b", ERROR_SUCCESS},
+        Mapping{"C:\\", "drive_c", ERROR_SUCCESS}, Mapping{"C:\\a\\..", "drive_c", ERROR_SUCCESS},
+        Mapping{"\\Temp\\Veyra-Lnd.txt", "drive_c/Temp/Veyra-Lnd.txt", ERROR_SUCCESS},
+        Mapping{"C:\\..", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"C:\\a\\..\\..\\drive_d\\x", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"C:/../../etc/passwd", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"relative\\file.txt", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"..\\file.txt", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"C:file.txt", "", ERROR_PATH_NOT_FOUND}, Mapping{"C:", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"", "", ERROR_PATH_NOT_FOUND},
+        Mapping{"\\\\server\\share\\file.txt", "", ERROR_BAD_NETPATH},
+        Mapping{"//server/share", "", ERROR_BAD_NETPATH},
+        Mapping{"C:\\dir\\a<b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a>b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a:b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a\"b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a|b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a?b", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\*.dll", "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a\x01"
+                "b",
+                "", ERROR_INVALID_NAME},
+        Mapping{"C:\\dir\\a\x1f"
+                "b",
+                "", ERROR_INVALID_NAME},
+        Mapping{"1:\\x", "", ERROR_INVALID_NAME}));
+
+TEST(WindowsPath, KeepsUtf8NamesAsTheyAre)
+{
+    veyra::test::TemporaryPrefix prefix;
+    const HostPath mapped =
+        MapWindowsPath("C:\\Donn\xC3\xA9\x65s\\\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB");
+    EXPECT_EQ(mapped.error, ERROR_SUCCESS);
+    EXPECT_EQ(mapped.path,
+              prefix.Path() / "drive_c" / "Donn\xC3\xA9\x65s" / "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB");
+}
+
+TEST(WindowsPath, WidePathConvertsFromUtf16)
+{
+    veyra::test::TemporaryPrefix prefix;
+    const HostPath mapped = MapWindowsPath(std::u16string_view(u"C:\\Donn\u00e9es\\\u0444"));
+    EXPECT_EQ(mapped.error, ERROR_SUCCESS);
+    EXPECT_EQ(mapped.path, prefix.Path() / "drive_c" / "Donn\xC3\xA9\x65s" / "\xD1\x84");
+}
+
+TEST(WindowsPath, UnpairedSurrogateIsAnInvalidName)
+{
+    veyra::test::TemporaryPrefix prefix;
+    const char16_t path[] = {u'C', u':', u'\\', 0xD800, u'x', 0};
+    EXPECT_EQ(MapWindowsPath(std::u16string_view(path)).error, ERROR_INVALID_NAME);
+}
+
+TEST(WindowsPath, DriveFolderIsReported)
+{
+    veyra::test::TemporaryPrefix prefix;
+    EXPECT_EQ(MapWindowsPath("E:\\x\\y").drive, prefix.Path() / "drive_e");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "tools/reg/KeyContents.h"
+
+#include "platform/com/HResult.h"
+
+namespace veyra::reg {
+namespace {
+
+// Longer than any value name the platform allows (16383 units).
+constexpr DWORD kNameCapacity = 16384;
+
+constexpr LONG kSuccess = static_cast<LONG>(ERROR_SUCCESS);
+
+}  // namespace
+
+LONG ReadValue(HKEY key, const std::u16string& name, RegistryValue& value)
+{
+    DWORD size = 0;
+    LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+    if (result != kSuccess) {
+        return result;
+    }
+    value.name = name;
+    value.data.assign(size, '\0');
+    result = RegQueryValueExW(key, name.c_str(), nullptr, &value.type,
+                              reinterpret_cast<BYTE*>(value.data.data()), &size);
+    value.data.resize(size);
+    return result;
+}
+
+LONG ReadValues(HKEY key, std::vector<RegistryValue>& values)
+{
+    values.clear();
+    std::u16string name(kNameCapacity, u'\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = kNameCapacity;
+        const LONG result =
+            RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) {
+            return kSuccess;
+        }
+        if (result != kSuccess) {
+            return result;
+        }
+        RegistryValue value;
+        if (const LONG read = ReadValue(key, name.substr(0, length), value); read != kSuccess) {
+            return read;
+        }
+        values.push_back(std::move(value));
+    }
+}
+
+LONG ReadSubkeys(HKEY key, std::vector<std::u16string>& names)
+{
+    names.clear();
+    std::u16string name(kNameCapacity, u'\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = kNameCapacity;
+        const LONG result =
+            RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) {
+            return kSuccess;
+        }
+        if (result != kSuccess) {
+            return result;
+        }
+        names.push_back(name.substr(0, length));
+    }
+}
+
+}  // namespace veyra::reg
