@@ -1,0 +1,8 @@
+// "FaceDetect.dll": the library the module imports when it loads.
+
+#include "effects/FaceDetect.h"
+
+std::string FaceDetect::getVersion()
+{
+    return "1.0.0";
+}

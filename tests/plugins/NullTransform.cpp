@@ -1,0 +1,8 @@
+// A plug-in library that has the export but no object to hand out.
+
+#include "plugins/Transform.h"
+
+VEYRA_PLUGIN_EXPORT Transform* getTransform()
+{
+    return nullptr;
+}
