@@ -1,0 +1,22 @@
+#pragma once
+// The settings file "settings.dat" in the install folder: the raw 112-byte
+// record, or the record's JSON text. The registry value is the store in use;
+// the file is a facility kept beside it.
+
+#include "settings/DmftSettings.h"
+
+#include <string>
+
+// The path CMft0::LoadSettingsFile used last; written by it alone.
+extern std::string SettingsFilePath;
+
+// The install folder followed by "settings.dat", a Windows path; computed once per process.
+std::string GetSettingsFilePath();
+
+// Replaces the file at the Windows path with the record's 112 bytes. A file
+// that cannot be opened or written is not reported.
+void WriteSettingsFile(const std::string& path, const DmftSettings* settings);
+
+// Replaces the file at the Windows path with the record's JSON text, every line
+// ending in CR LF and none after the closing brace. Failures are not reported.
+void WriteSettingsJsonFile(const std::string& path, const DmftSettings& settings);
