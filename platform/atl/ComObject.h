@@ -2,6 +2,7 @@
 // The object side of the ATL contract: the reference-counted object root, the
 // coclass base, the COM map and the CComObject wrapper that owns the object.
 
+#include "platform/atl/AtlModule.h"
 #include "platform/com/CriticalSection.h"
 #include "platform/com/Unknown.h"
 
@@ -56,6 +57,8 @@ public:
     // Hooks the wrapper calls right after construction and before destruction.
     HRESULT FinalConstruct() { return S_OK; }
     void FinalRelease() {}
+    // The class's hook for the module's start (true) and end (false).
+    static void ObjectMain(bool) {}
 
     void Lock() { m_critsec.Lock(); }
     void Unlock() { m_critsec.Unlock(); }
@@ -71,13 +74,13 @@ public:
     static const CLSID& GetObjectCLSID() { return *pclsid; }
 };
 
-// The object a client holds: T with IUnknown implemented on T's object root.
-// The last Release destroys it.
-template <class Base>
-class CComObject final : public Base {
+// IUnknown implemented on Base's object root; the last Release destroys the
+// object. LockPolicy decides whether the object counts in its module's lock.
+template <class Base, class LockPolicy>
+class CComObjectImpl final : private LockPolicy, public Base {
 public:
-    CComObject() = default;
-    ~CComObject() { this->FinalRelease(); }
+    CComObjectImpl() = default;
+    ~CComObjectImpl() { this->FinalRelease(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override
     {
@@ -96,15 +99,15 @@ public:
     // Creates an object with a reference count of 0. A constructor that throws
     // or an allocation that fails gives E_OUTOFMEMORY; a failing FinalConstruct
     // destroys the object and gives its result.
-    static HRESULT CreateInstance(CComObject<Base>** result)
+    static HRESULT CreateInstance(CComObjectImpl** result)
     {
         if (result == nullptr) {
             return E_POINTER;
         }
         *result = nullptr;
-        CComObject<Base>* object = nullptr;
+        CComObjectImpl* object = nullptr;
         try {
-            object = new (std::nothrow) CComObject<Base>();
+            object = new (std::nothrow) CComObjectImpl();
         } catch (...) {
             object = nullptr;
         }
@@ -124,6 +127,15 @@ public:
         return S_OK;
     }
 };
+
+// Counts no module lock: what the module itself holds, such as its class objects.
+struct NoModuleLock {};
+
+// The object a client holds: one module lock for as long as it lives.
+template <class Base>
+using CComObject = CComObjectImpl<Base, CComModuleLock>;
+template <class Base>
+using CComObjectNoLock = CComObjectImpl<Base, NoModuleLock>;
 
 }  // namespace ATL
 

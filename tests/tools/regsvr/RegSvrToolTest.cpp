@@ -1,0 +1,191 @@
+// veyra-regsvr, run as a program the way setup runs it, on a prefix of its own.
+
+#include "platform/registry/Registry.h"
+#include "tests/platform/prefix/TemporaryPrefix.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/InstalledModules.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kModule = "C:\\Program Files\\Tavrel\\Veyra\\Veyra.dll";
+constexpr const char16_t* kInprocServer =
+    u"CLSID\\{9F46D504-F8DF-42AB-B534-142B001BD6EE}\\InprocServer32";
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Content(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Registered()
+{
+    veyra::test::Key key;
+    return veyra::test::OpenKey(HKEY_CLASSES_ROOT, kInprocServer, key, KEY_READ) ==
+           veyra::test::kSuccess;
+}
+
+class RegSvrTool : public ::testing::Test {
+protected:
+    void SetUp() override { veyra::test::InstallModules(prefix_.Path()); }
+
+    ToolRun Start(const char* program, const std::vector<std::string>& arguments)
+    {
+        const std::filesystem::path out = prefix_.Scratch() / "out.txt";
+        const std::filesystem::path err = prefix_.Scratch() / "err.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ToolRun run;
+        const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        int status = 0;
+        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            run.exitCode = WEXITSTATUS(status);
+        }
+        run.out = Content(out);
+        run.err = Content(err);
+        return run;
+    }
+
+    ToolRun RegSvr(const std::vector<std::string>& arguments)
+    {
+        return Start(VEYRA_REGSVR_TOOL, arguments);
+    }
+
+    veyra::test::TemporaryPrefix prefix_;
+};
+
+TEST_F(RegSvrTool, RegistersForAnotherProcessAndUnregistersAgain)
+{
+    const ToolRun registered = RegSvr({kModule});
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    EXPECT_EQ(registered.out, std::string("DllRegisterServer in ") + kModule + " succeeded.\n");
+    EXPECT_TRUE(Registered());
+
+    const ToolRun created = Start(CREATE_TRANSFORM_PROGRAM, {});
+    EXPECT_EQ(created.exitCode, 0) << created.out << created.err;
+    EXPECT_EQ(created.out, "CoCreateInstance 0x00000000\nstreams 1 1\n");
+
+    const ToolRun unregistered = RegSvr({"/u", kModule});
+    ASSERT_EQ(unregistered.exitCode, 0) << unregistered.err;
+    EXPECT_EQ(unregistered.out, std::string("DllUnregisterServer in ") + kModule + " succeeded.\n");
+    EXPECT_FALSE(Registered());
+
+    const ToolRun refused = Start(CREATE_TRANSFORM_PROGRAM, {});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "CoCreateInstance 0x80040154\n");
+}
+
+TEST_F(RegSvrTool, TakesAHostPathInsideThePrefix)
+{
+    const std::string host = (veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll").string();
+    const ToolRun run = RegSvr({host});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("DllRegisterServer in ") + kModule + " succeeded.\n");
+    EXPECT_TRUE(Registered());
+
+    const ToolRun outside = RegSvr({VEYRA_REGSVR_TOOL});
+    EXPECT_EQ(outside.exitCode, 3);
+    EXPECT_NE(outside.err.find("not a file inside the prefix"), std::string::npos) << outside.err;
+}
+
+TEST_F(RegSvrTool, InstallAndItsFlags)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+        bool registered;
+    };
+    const std::string in = std::string(" in ") + kModule + " succeeded.\n";
+    const Case cases[] = {
+        {{"/i", kModule}, 0, "DllRegisterServer and DllInstall" + in, true},
+        {{"/n", "/u", "/i", kModule}, 0, "DllInstall" + in, false},
+        {{"-I:anything", "-N", kModule}, 0, "DllInstall" + in, true},
+        // The module's uninstall is its unregistration: the unregistration
+        // that follows finds nothing left to remove.
+        {{"/u", "/i:user", kModule},
+         5,
+         "the call to DllUnregisterServer failed with error code 0x8002801c",
+         false},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RegSvr(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << run.err;
+        EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(c.message), std::string::npos)
+            << run.out << run.err;
+        EXPECT_EQ(Registered(), c.registered) << c.message;
+    }
+}
+
+TEST_F(RegSvrTool, SilentPrintsNothingAndStillTells)
+{
+    const ToolRun done = RegSvr({"/s", kModule});
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(done.out + done.err, "");
+    EXPECT_TRUE(Registered());
+    RegSvr({"/s", "/u", kModule});
+    const ToolRun failed = RegSvr({"/s", "/u", kModule});
+    EXPECT_EQ(failed.exitCode, 5);
+    EXPECT_EQ(failed.out + failed.err, "");
+}
+
+TEST_F(RegSvrTool, FailuresTellTheirHResult)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"/u", kModule}, 5, "the call to DllUnregisterServer failed with error code 0x8002801c"},
+        {{"C:\\Program Files\\Tavrel\\Veyra\\Missing.dll"},
+         3,
+         "failed to load.\nLoadLibrary failed with error code 0x8007007e"},
+        {{"C:\\Program Files\\Tavrel\\Veyra\\FaceDetect.dll"},
+         4,
+         "the entry-point DllRegisterServer was not found (error code 0x8007007f)"},
+        {{"/x", kModule}, 1, "Unrecognized flag: /x"},
+        {{"/n", kModule}, 1, "/n flag"},
+        {{}, 1, "No module name given."},
+        {{kModule, kModule}, 1, "Only one module"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RegSvr(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(Registered());
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// veyra-regsvr: registers and unregisters in-process servers, as the
+// platform's registration tool does.
+
+#include "tools/regsvr/CommandLine.h"
+#include "tools/regsvr/Registration.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const veyra::regsvr::ParsedCommandLine parsed = veyra::regsvr::ParseCommandLine(arguments);
+    if (!parsed.commandLine) {
+        std::cerr << parsed.error << "\n\n" << veyra::regsvr::kUsage;
+        return veyra::regsvr::kBadArguments;
+    }
+    const veyra::regsvr::Outcome outcome = veyra::regsvr::Register(*parsed.commandLine);
+    if (!parsed.commandLine->silent) {
+        (outcome.exitCode == veyra::regsvr::kSucceeded ? std::cout : std::cerr)
+            << outcome.message << "\n";
+    }
+    return outcome.exitCode;
+}
