@@ -23,3 +23,12 @@ foreach(component core imgproc imgcodecs objdetect)
         INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}"
         INTERFACE_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}")
 endforeach()
+
+# libyuv (Debian's libyuv-dev) ships no pkg-config file.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(libyuv::yuv UNKNOWN IMPORTED)
+set_target_properties(libyuv::yuv PROPERTIES
+    IMPORTED_LOCATION "${LIBYUV_LIBRARY}"
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${LIBYUV_INCLUDE_DIR}"
+    INTERFACE_INCLUDE_DIRECTORIES "${LIBYUV_INCLUDE_DIR}")

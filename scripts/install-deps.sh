@@ -11,6 +11,7 @@ packages=(
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
     libopencv-objdetect-dev opencv-data
     libturbojpeg0-dev libjsoncpp-dev libsqlite3-dev
+    libyuv-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "diagnostics/Log.h"
 #include "diagnostics/ResultLog.h"
 #include "platform/mf/Guids.h"
+#include "settings/SettingsStartup.h"
 #include "transform/ProcessState.h"
 
 #include <chrono>
@@ -48,6 +49,17 @@ CMft0::CMft0()
     m_supportedSubtypes[0] = MFVideoFormat_MJPG;
     m_supportedSubtypes[1] = MFVideoFormat_YUY2;
 
+    // The plug-ins load whatever the loader finds, also none. Only a file whose
+    // existence cannot be told stops the construction, and then the codec
+    // handles would have no destructor to free them.
+    try {
+        m_connection.loadTransforms();
+    } catch (...) {
+        tjDestroy(m_tjDecompressor);
+        tjDestroy(m_tjCompressor);
+        throw;
+    }
+
     const std::int64_t now = SteadyNowNs();
     m_tsProcessStart = now;
     m_tsDecoded = now;
@@ -60,6 +72,7 @@ CMft0::CMft0()
     ResetProcessState();
 
     VEYRA_LOG(Severity::Info) << "Init DMFT0";
+    InitSettings();
 }
 
 CMft0::~CMft0()

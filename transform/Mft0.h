@@ -7,6 +7,7 @@
 #include "platform/mf/Errors.h"
 #include "platform/mf/Transform.h"
 #include "platform/winrt/Inspectable.h"
+#include "plugins/Connection.h"
 #include "settings/DmftSettings.h"
 #include "transform/FrameRecord.h"
 #include "transform/IMft0.h"
@@ -19,6 +20,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+struct LockedFrame;
 
 class CMft0 : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
               public ATL::CComCoClass<CMft0, &CLSID_Mft0>,
@@ -98,11 +101,26 @@ public:
     // Applies a settings record to the whole process; uses no object state.
     static void SetSettingsFromStructure(DmftSettings settings);
 
+    // Reads the settings file of the install folder (writing the defaults there when
+    // it is missing) and applies what it holds; uses no object state.
+    static void LoadSettingsFile();
+
 private:
     friend struct Mft0TestPeer;
 
     // The frame path: reads the frame from `in` and leaves the result in `out`.
     HRESULT OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out);
+
+    // Steps of the frame path.
+    HRESULT ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output);
+    HRESULT PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output);
+    void ApplyPluginSwitches();
+    HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height);
+    // Runs the enabled plug-ins; gives the work image the chain ended on.
+    cv::Mat RunPlugins(DmftSettings& settings);
+    void AddFrameRateLine();
+    cv::Mat MirrorHorizontally(cv::Mat& image);
+    HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.
     HRESULT DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
@@ -110,6 +128,30 @@ private:
 
     // Appends the four stage statistics of the previous call to the overlay list.
     void AddStageStatistics();
+
+    // The default stride of the current input type, computed and stored in the
+    // type when it carries none. The input type must be set.
+    HRESULT GetDefaultStride(LONG* plStride);
+
+    // What discovery reaches on its way to the device stream's transform. The
+    // enumeration methods drop these only after leaving m_critSec.
+    struct DeviceSourceLinks {
+        ComPtr<IMFAttributes> deviceStream;
+        ComPtr<IUnknown> connectionPoint;
+    };
+
+    // Media-type lists, built from the device stream's types; all run under m_critSec.
+    HRESULT DiscoverDeviceSource(DeviceSourceLinks& links);
+    HRESULT GenerateMFMediaTypeListFromDevice();
+    HRESULT CheckSupportFormat();
+    HRESULT AddInputMediaTypeList(const GUID& subtype);
+    HRESULT AddOutputMediaTypeListBaseOnInput();
+    HRESULT AppendFullHdCompanion(IMFMediaType* source, const GUID& subtype);
+
+    // Lookups of the negotiation methods; all run under m_critSec.
+    HRESULT GetMediaType(DWORD dwStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT GetMediaTypeOut(DWORD dwStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT IsMediaTypeSupported(DWORD dwStreamID, IMFMediaType* pType, IMFMediaType** ppMatch);
 
     FrameRecord m_frameRecord;
     cv::Mat m_matWork;
@@ -132,6 +174,7 @@ private:
     BOOL m_bMft0InputMjpg = FALSE;
     BOOL m_bMft0InputYuy2 = FALSE;
     GUID m_supportedSubtypes[2];
+    Connection m_connection;
     std::thread m_rpcThread;
     std::int64_t m_tsProcessStart = 0;
     std::int64_t m_tsDecoded = 0;

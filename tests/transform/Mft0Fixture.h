@@ -5,6 +5,7 @@
 #include "diagnostics/MemorySink.h"
 #include "platform/atl/ComObject.h"
 #include "platform/mf/MfApi.h"
+#include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/Mft0.h"
 
@@ -27,6 +28,8 @@ protected:
     // Both current types set, as after a successful negotiation.
     void SetTypes();
 
+    // Every construction reads and writes the settings in the registry of this prefix.
+    veyra::test::TemporaryPrefix prefix_;
     std::shared_ptr<veyra::MemorySink> log_;
     CMft0* mft_ = nullptr;
     ComPtr<IMFTransform> transform_;

@@ -1,5 +1,6 @@
 // The transform object's identity, its life cycle and its two small interfaces.
 
+#include "settings/SettingsRegistry.h"
 #include "tests/transform/Mft0Fixture.h"
 #include "transform/ProcessState.h"
 
@@ -48,6 +49,11 @@ TEST_F(Mft0Test, SecondObjectResetsTheProcessWideState)
     CameraMaxWidth = 1280;
     CameraMaxHeight = 720;
     DmftStatus = kDmftStatusStreaming;
+    // A stored record of another version is not applied, so the start-up of
+    // the second object leaves the reset switches as they are.
+    DmftSettings foreign;
+    foreign.ustrDMFTVersion[0] = u'2';
+    ASSERT_TRUE(saveSettingsToRegistry(&foreign));
 
     const ComPtr<IMFTransform> second = CreateTransform();
     EXPECT_EQ(EnableEffects, 0);
@@ -65,15 +71,16 @@ TEST_F(Mft0Test, EnableAndDisableSwitchTheEffectsForTheProcess)
     ComPtr<IMft0> control;
     ASSERT_EQ(transform_.As(&control), S_OK);
     UINT percent = 0;
-    BOOL enabled = TRUE;
+    BOOL enabled = FALSE;
+    // The default record the construction applied has turned the effects on.
     ASSERT_EQ(control->GetDspSetting(&percent, &enabled), S_OK);
     EXPECT_EQ(percent, 50u);
-    EXPECT_EQ(enabled, FALSE);
+    EXPECT_EQ(enabled, TRUE);
 
-    EXPECT_EQ(control->Enable(), S_OK);
-    EXPECT_EQ(EnableEffects, 1);
     EXPECT_EQ(control->Disable(), S_OK);
     EXPECT_EQ(EnableEffects, 0);
+    EXPECT_EQ(control->Enable(), S_OK);
+    EXPECT_EQ(EnableEffects, 1);
 }
 
 TEST_F(Mft0Test, UpdateDspKeepsAnyValue)

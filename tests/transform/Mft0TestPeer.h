@@ -13,6 +13,20 @@ struct Mft0TestPeer {
 
     static const FrameRecord& Frame(const CMft0& mft) { return mft.m_frameRecord; }
 
+    static const Connection& Plugins(const CMft0& mft) { return mft.m_connection; }
+    static void SetPlugins(CMft0& mft, std::vector<Transform*> plugins)
+    {
+        mft.m_connection.m_transforms = std::move(plugins);
+    }
+
+    static HRESULT OnProcessOutput(CMft0& mft, IMFMediaBuffer* in, IMFMediaBuffer* out)
+    {
+        return mft.OnProcessOutput(in, out);
+    }
+    static std::int64_t DecodedStamp(const CMft0& mft) { return mft.m_tsDecoded; }
+    static const cv::Mat& FirstImage(const CMft0& mft) { return mft.m_matFrame; }
+    static const cv::Mat& SecondImage(const CMft0& mft) { return mft.m_matWork; }
+
     struct Stamps {
         std::int64_t processStart;
         std::int64_t decoded;
@@ -32,4 +46,14 @@ struct Mft0TestPeer {
     static std::int64_t ProcessEnd(const CMft0& mft) { return mft.m_tsProcessEnd; }
 
     static bool HoldsSample(const CMft0& mft) { return static_cast<bool>(mft.m_pSample); }
+
+    static HRESULT GetDefaultStride(CMft0& mft, LONG* stride)
+    {
+        return mft.GetDefaultStride(stride);
+    }
+
+    static bool HoldsSourceTransform(const CMft0& mft)
+    {
+        return static_cast<bool>(mft.m_pSourceTransform);
+    }
 };

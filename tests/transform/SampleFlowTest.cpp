@@ -51,6 +51,7 @@ TEST_F(Mft0Test, ProcessInputBeforeBothTypesIsNotAccepting)
 TEST_F(Mft0Test, SecondInputBeforeOutputIsRefusedAndFirstKept)
 {
     SetTypes();
+    EnableEffects = 0;
     const ComPtr<IMFSample> first = MakeSample();
     ASSERT_EQ(transform_->ProcessInput(0, first.Get(), 0), S_OK);
     EXPECT_EQ(transform_->ProcessInput(0, MakeSample().Get(), 0), MF_E_NOTACCEPTING);
@@ -141,20 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputRefusal{"NullStatus", 0, 1, false, true, E_OUTOFMEMORY},
                       OutputRefusal{"NoBuffers", 0, 0, false, false, E_FAIL}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Until the frame path exists, a frame with the effects on fails rather than
-// leaving unprocessed.
-TEST_F(Mft0Test, EffectsOnFrameFailsAndDropsTheSample)
-{
-    SetTypes();
-    EnableEffects = 1;
-    ASSERT_EQ(transform_->ProcessInput(0, MakeSample().Get(), 0), S_OK);
-    MFT_OUTPUT_DATA_BUFFER output{};
-    DWORD status = 0;
-    EXPECT_EQ(transform_->ProcessOutput(0, 1, &output, &status), E_NOTIMPL);
-    EXPECT_EQ(output.pSample, nullptr);
-    EXPECT_FALSE(Mft0TestPeer::HoldsSample(*mft_));
-}
 
 std::size_t CallCountRecords(const veyra::MemorySink& log)
 {

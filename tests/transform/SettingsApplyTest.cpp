@@ -86,6 +86,9 @@ TEST_P(VersionCheck, AppliesOnlyTheOwnVersion)
     DmftSettings settings = WithVersion(c.units.data(), c.units.size());
     settings.ulRotate_Status = 4;
     const std::uint32_t rotateBefore = CurrentSettings.load().ulRotate_Status;
+    // The construction has applied the stored record; a refusal must change neither switch.
+    EnableEffects = 0;
+    SettingsChanged = 0;
     log_->clear();
 
     CMft0::SetSettingsFromStructure(settings);

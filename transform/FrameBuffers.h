@@ -1,0 +1,32 @@
+#pragma once
+// Reading and writing the frame bytes of a locked media buffer, always within
+// the buffer's own memory, whichever way its rows run.
+
+#include "platform/mf/MediaBuffer.h"
+
+#include <opencv2/core.hpp>
+
+// A buffer as its lock gave it: scan line 0 is the first byte of the top row;
+// a negative stride means the top row is the last in memory.
+struct LockedFrame {
+    BYTE* scanLine0;
+    LONG stride;
+    DWORD height;
+};
+
+// The bytes from scan line 0 to the end of the buffer's memory.
+DWORD BytesFromScanLine0(IMFMediaBuffer* buffer, const LockedFrame& frame);
+
+// Converts the YUY2 frame of `width` × frame.height pixels into `bgr` (already
+// that size). MF_E_BUFFERTOOSMALL when the rows do not fit in the buffer.
+HRESULT ConvertYuy2ToBgr(IMFMediaBuffer* input, const LockedFrame& frame, DWORD width,
+                         cv::Mat& bgr);
+
+// Packs `image` (8-bit BGR) as YUY2 and sets the output's current length: rows
+// back to back from scan line 0 for top-down rows, along the stride for
+// bottom-up ones. MF_E_BUFFERTOOSMALL when the rows would leave the buffer.
+HRESULT PackYuy2Output(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
+
+// Copies the input's memory, up to its current length, to the output's memory.
+HRESULT CopyFrameBytes(IMFMediaBuffer* input, const LockedFrame& in, IMFMediaBuffer* output,
+                       const LockedFrame& out);
