@@ -333,14 +333,13 @@ HRESULT CMft0::EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const Lo
     const cv::Mat continuous = image.isContinuous() ? image : image.clone();
     // The destination always has room for the worst case and the library may
     // not replace it, so the library never allocates a buffer of its own (which
-    // it could free again on a later call of the same handle). One buffer per
-    // thread, reused from frame to frame.
+    // it could free again on a later call of the same handle). The buffer stays
+    // with the object from frame to frame.
     const unsigned long capacity = tjBufSize(continuous.cols, continuous.rows, TJSAMP_420);
-    thread_local std::vector<unsigned char> scratch;
-    if (scratch.size() < capacity) {
-        scratch.resize(capacity);
+    if (m_jpegScratch.size() < capacity) {
+        m_jpegScratch.resize(capacity);
     }
-    unsigned char* destination = scratch.data();
+    unsigned char* destination = m_jpegScratch.data();
     unsigned long compressedSize = capacity;
     if (tjCompress2(m_tjCompressor, continuous.data, continuous.cols, 0, continuous.rows, TJPF_BGR,
                     &destination, &compressedSize, TJSAMP_420, kJpegQuality,

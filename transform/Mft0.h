@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct LockedFrame;
 
@@ -195,6 +196,9 @@ private:
     std::uint64_t m_maxCompressDurFrame = 0;
     std::map<std::string, double> m_pluginMaxDur;
     std::map<std::string, std::uint64_t> m_pluginMaxDurFrame;
+
+    // The MJPG encoder's destination, sized for the worst case of the frame.
+    std::vector<unsigned char> m_jpegScratch;
 };
 
 // Steady-clock time in nanoseconds, the unit of every stage stamp.
