@@ -1,0 +1,76 @@
+#include "tools/frameserver/CameraModels.h"
+
+#include "platform/mf/Guids.h"
+#include "tools/devicestream/CameraPresets.h"
+
+#include <algorithm>
+
+namespace veyra::frameserver {
+
+std::vector<devicestream::VideoFormat> CameraFormats(CameraModel camera)
+{
+    return camera == CameraModel::Webcam720p ? devicestream::Webcam720p()
+                                             : devicestream::Webcam1080p();
+}
+
+GUID SubtypeOf(FrameFormat format)
+{
+    return format == FrameFormat::Mjpg ? MFVideoFormat_MJPG : MFVideoFormat_YUY2;
+}
+
+std::uint32_t WholeRate(const devicestream::VideoFormat& format)
+{
+    return format.frameRateDenominator == 0
+               ? 0
+               : format.frameRateNumerator / format.frameRateDenominator;
+}
+
+namespace {
+
+bool Streams(CameraModel camera, FrameFormat format, PixelSize size, std::uint32_t fps)
+{
+    for (const auto& offered : CameraFormats(camera)) {
+        if (offered.subtype == SubtypeOf(format) && int(offered.width) == size.width &&
+            int(offered.height) == size.height && WholeRate(offered) == fps) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsUpscaledOutput(CameraModel camera, FrameFormat format, PixelSize size, std::uint32_t fps)
+{
+    return size == PixelSize{1920, 1080} && UpscaledOutputPossible(camera, format, fps);
+}
+
+}  // namespace
+
+bool CameraOffers(CameraModel camera, FrameFormat format, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t fps)
+{
+    const PixelSize size{static_cast<int>(width), static_cast<int>(height)};
+    return Streams(camera, format, size, fps) || IsUpscaledOutput(camera, format, size, fps);
+}
+
+PixelSize CameraStreamSize(CameraModel camera, FrameFormat format, PixelSize output,
+                           std::uint32_t fps)
+{
+    return IsUpscaledOutput(camera, format, output, fps) ? PixelSize{1280, 720} : output;
+}
+
+bool UpscaledOutputPossible(CameraModel camera, FrameFormat format, std::uint32_t fps)
+{
+    bool has720p = false;
+    std::uint32_t widest = 0;
+    for (const auto& offered : CameraFormats(camera)) {
+        if (offered.subtype != SubtypeOf(format)) {
+            continue;
+        }
+        widest = std::max(widest, offered.width);
+        has720p = has720p ||
+                  (offered.width == 1280 && offered.height == 720 && WholeRate(offered) == fps);
+    }
+    return has720p && widest == 1280;
+}
+
+}  // namespace veyra::frameserver
