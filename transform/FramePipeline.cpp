@@ -140,32 +140,16 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
         return S_OK;
     }
 
-    LONG defaultStride = 0;
-    hr = GetDefaultStride(&defaultStride);
-    if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
-    }
-    UINT32 width = 0;
-    UINT32 height = 0;
-    hr = MFGetAttributeSize(m_pInputType.Get(), MF_MT_FRAME_SIZE, &width, &height);
-    if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
-    }
-
     VideoBufferLock inputLock(input);
     VideoBufferLock outputLock(output);
     LockedFrame in{};
-    hr = inputLock.Lock(defaultStride, height, &in.scanLine0, &in.stride);
-    if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
-    }
     LockedFrame out{};
-    hr = outputLock.Lock(defaultStride, height, &out.scanLine0, &out.stride);
+    UINT32 width = 0;
+    hr = LockFrameBuffers(inputLock, outputLock, in, out, width);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return hr;
     }
-    in.height = height;
-    out.height = height;
+    const UINT32 height = in.height;
 
     EnsureWorkImage(m_matFrame, width, height);
     EnsureWorkImage(m_matWork, width, height);
@@ -211,33 +195,45 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
     return hr;
 }
 
-HRESULT CMft0::PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output)
+// The input's default stride and frame size, and both buffers locked with them,
+// the input first. Failures are reported here.
+HRESULT CMft0::LockFrameBuffers(VideoBufferLock& inputLock, VideoBufferLock& outputLock,
+                                LockedFrame& in, LockedFrame& out, UINT32& width)
 {
     LONG defaultStride = 0;
     HRESULT hr = GetDefaultStride(&defaultStride);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE(hr);
     }
-    UINT32 width = 0;
     UINT32 height = 0;
     hr = MFGetAttributeSize(m_pInputType.Get(), MF_MT_FRAME_SIZE, &width, &height);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE(hr);
     }
-    VideoBufferLock inputLock(input);
-    VideoBufferLock outputLock(output);
-    LockedFrame in{};
     hr = inputLock.Lock(defaultStride, height, &in.scanLine0, &in.stride);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE(hr);
     }
-    LockedFrame out{};
     hr = outputLock.Lock(defaultStride, height, &out.scanLine0, &out.stride);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE(hr);
     }
     in.height = height;
     out.height = height;
+    return S_OK;
+}
+
+HRESULT CMft0::PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output)
+{
+    VideoBufferLock inputLock(input);
+    VideoBufferLock outputLock(output);
+    LockedFrame in{};
+    LockedFrame out{};
+    UINT32 width = 0;
+    HRESULT hr = LockFrameBuffers(inputLock, outputLock, in, out, width);
+    if (FAILED(hr)) {
+        return hr;
+    }
     if (input != output) {
         hr = CopyFrameBytes(input, in, output, out);
         if (FAILED(hr)) {

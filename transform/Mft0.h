@@ -23,6 +23,7 @@
 #include <vector>
 
 struct LockedFrame;
+class VideoBufferLock;
 
 class CMft0 : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
               public ATL::CComCoClass<CMft0, &CLSID_Mft0>,
@@ -115,6 +116,8 @@ private:
     // Steps of the frame path.
     HRESULT ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output);
     HRESULT PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output);
+    HRESULT LockFrameBuffers(VideoBufferLock& inputLock, VideoBufferLock& outputLock,
+                             LockedFrame& in, LockedFrame& out, UINT32& width);
     void ApplyPluginSwitches();
     HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height);
     // Runs the enabled plug-ins; gives the work image the chain ended on.

@@ -34,6 +34,20 @@ KeyState StateOf(const CallScope& scope, std::int64_t key, bool predefined)
     return KeyExists(scope.Database(), key) ? KeyState::Present : KeyState::Deleted;
 }
 
+std::optional<DWORD> MissingKeyError(const CallScope& scope, std::int64_t key, bool predefined,
+                                     DWORD whenEmpty)
+{
+    switch (StateOf(scope, key, predefined)) {
+        case KeyState::Deleted:
+            return ERROR_KEY_DELETED;
+        case KeyState::Empty:
+            return whenEmpty;
+        case KeyState::Present:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> FindSubkey(sqlite3* db, std::int64_t parent, std::u16string_view name)
 {
     Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");

@@ -49,13 +49,9 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, R
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::Read);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return Code(ERROR_FILE_NOT_FOUND);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined, ERROR_FILE_NOT_FOUND)) {
+            return Code(*missing);
         }
         const auto found = reg::FindPath(scope.Database(), key.id, names);
         if (!found) {
@@ -135,13 +131,10 @@ extern "C" LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::WriteExisting);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return names.empty() ? Code(ERROR_ACCESS_DENIED) : Code(ERROR_FILE_NOT_FOUND);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined,
+                                     names.empty() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND)) {
+            return Code(*missing);
         }
         sqlite3* db = scope.Database();
         const auto target = reg::FindPath(db, key.id, names);
@@ -174,13 +167,10 @@ extern "C" LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey)
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::WriteExisting);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return names.empty() ? Code(ERROR_SUCCESS) : Code(ERROR_FILE_NOT_FOUND);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined,
+                                     names.empty() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND)) {
+            return Code(*missing);
         }
         sqlite3* db = scope.Database();
         const auto target = reg::FindPath(db, key.id, names);
@@ -213,13 +203,9 @@ extern "C" LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD*
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::Read);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return Code(ERROR_NO_MORE_ITEMS);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined, ERROR_NO_MORE_ITEMS)) {
+            return Code(*missing);
         }
         const auto subkey = reg::SubkeyAt(scope.Database(), key.id, dwIndex);
         if (!subkey) {

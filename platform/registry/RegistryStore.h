@@ -21,6 +21,11 @@ bool KeyExists(sqlite3* db, std::int64_t key);
 // file a predefined key is there but empty, and an opened key is gone.
 enum class KeyState { Present, Empty, Deleted };
 KeyState StateOf(const CallScope& scope, std::int64_t key, bool predefined);
+// The error of a call on a key that is not there to work on: ERROR_KEY_DELETED
+// for a deleted key, `whenEmpty` for a predefined key without a database;
+// none while the key is present.
+std::optional<DWORD> MissingKeyError(const CallScope& scope, std::int64_t key, bool predefined,
+                                     DWORD whenEmpty);
 std::optional<std::int64_t> FindSubkey(sqlite3* db, std::int64_t parent, std::u16string_view name);
 // A new subkey, its name kept as given; the parent's last write time moves on.
 std::int64_t AddSubkey(sqlite3* db, std::int64_t parent, std::u16string_view name);

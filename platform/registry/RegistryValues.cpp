@@ -60,13 +60,9 @@ extern "C" LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD* lpRes
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::Read);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return Code(ERROR_FILE_NOT_FOUND);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined, ERROR_FILE_NOT_FOUND)) {
+            return Code(*missing);
         }
         const auto value = reg::FindValue(scope.Database(), key.id, NameOf(lpValueName));
         if (!value) {
@@ -111,13 +107,9 @@ extern "C" LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::WriteExisting);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return Code(ERROR_FILE_NOT_FOUND);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined, ERROR_FILE_NOT_FOUND)) {
+            return Code(*missing);
         }
         if (!reg::RemoveValue(scope.Database(), key.id, NameOf(lpValueName))) {
             return Code(ERROR_FILE_NOT_FOUND);
@@ -142,13 +134,9 @@ extern "C" LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName,
     }
     return reg::Guarded([&] {
         reg::CallScope scope(reg::CallScope::Kind::Read);
-        switch (reg::StateOf(scope, key.id, key.predefined)) {
-            case reg::KeyState::Deleted:
-                return Code(ERROR_KEY_DELETED);
-            case reg::KeyState::Empty:
-                return Code(ERROR_NO_MORE_ITEMS);
-            case reg::KeyState::Present:
-                break;
+        if (const auto missing =
+                reg::MissingKeyError(scope, key.id, key.predefined, ERROR_NO_MORE_ITEMS)) {
+            return Code(*missing);
         }
         const auto value = reg::ValueAt(scope.Database(), key.id, dwIndex);
         if (!value) {
