@@ -13,6 +13,9 @@ template <class... Visitors>
 struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
+// For compilers that deduce no aggregate's arguments (clang before 17).
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 // COM identity: two interface pointers name one object when their IUnknown
 // pointers are the same.
