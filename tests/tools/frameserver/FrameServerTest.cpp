@@ -7,7 +7,7 @@
 #include "settings/DmftSettings.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/InstalledModules.h"
-#include "tests/tools/frameserver/ToolRun.h"
+#include "tests/support/ToolRun.h"
 #include "tools/frameserver/ClipReader.h"
 #include "tools/frameserver/FrameCodec.h"
 #include "tools/frameserver/TestScene.h"

@@ -3,64 +3,24 @@
 #include "platform/com/HResult.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Content(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using veyra::test::ToolRun;
 
 class RegTool : public ::testing::Test {
 protected:
     ToolRun Reg(const std::vector<std::string>& arguments)
     {
-        const std::filesystem::path out = prefix_.Scratch() / "out.txt";
-        const std::filesystem::path err = prefix_.Scratch() / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv{const_cast<char*>(VEYRA_REG_TOOL)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ToolRun run;
-        const int spawned =
-            posix_spawn(&pid, VEYRA_REG_TOOL, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
-        int status = 0;
-        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
-        }
-        run.out = Content(out);
-        run.err = Content(err);
-        return run;
+        return veyra::test::RunTool(VEYRA_REG_TOOL, arguments, prefix_.Scratch());
     }
 
     // Runs a command that must succeed.
@@ -211,7 +171,7 @@ TEST_F(RegTool, ExportWritesARegFileInUtf16)
     const std::filesystem::path file = prefix_.Scratch() / "veyra.reg";
     Must({"export", "HKCU\\SOFTWARE\\Tavrel\\Veyra", file.string()});
 
-    const std::string bytes = Content(file);
+    const std::string bytes = veyra::test::FileContent(file);
     ASSERT_GE(bytes.size(), 2u);
     ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     std::string text;
@@ -239,9 +199,9 @@ TEST_F(RegTool, ExportRefusesToReplaceAFileWithoutY)
     const std::filesystem::path file = prefix_.Scratch() / "old.reg";
     std::ofstream(file) << "old";
     EXPECT_EQ(Reg({"export", kSettings, file.string()}).exitCode, 1);
-    EXPECT_EQ(Content(file), "old");
+    EXPECT_EQ(veyra::test::FileContent(file), "old");
     Must({"export", kSettings, file.string(), "/y"});
-    EXPECT_NE(Content(file), "old");
+    EXPECT_NE(veyra::test::FileContent(file), "old");
 }
 
 TEST_F(RegTool, MissingKeyOrValueExitsWithOne)
@@ -267,7 +227,7 @@ TEST_F(RegTool, DamagedRegistryIsReportedAndLeftAlone)
     const ToolRun run = Reg({"add", kSettings, "/v", "a", "/d", "1"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "ERROR: The configuration registry database is corrupt. (1009)\n");
-    EXPECT_EQ(Content(prefix_.Path() / "registry.db"), std::string(4096, '\x5a'));
+    EXPECT_EQ(veyra::test::FileContent(prefix_.Path() / "registry.db"), std::string(4096, '\x5a'));
 }
 
 class RegToolBadArguments : public RegTool,

@@ -4,37 +4,22 @@
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/InstalledModules.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using veyra::test::ToolRun;
 
 constexpr const char* kModule = "C:\\Program Files\\Tavrel\\Veyra\\Veyra.dll";
 constexpr const char16_t* kInprocServer =
     u"CLSID\\{9F46D504-F8DF-42AB-B534-142B001BD6EE}\\InprocServer32";
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Content(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool Registered()
 {
@@ -49,31 +34,7 @@ protected:
 
     ToolRun Start(const char* program, const std::vector<std::string>& arguments)
     {
-        const std::filesystem::path out = prefix_.Scratch() / "out.txt";
-        const std::filesystem::path err = prefix_.Scratch() / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ToolRun run;
-        const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
-        int status = 0;
-        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
-        }
-        run.out = Content(out);
-        run.err = Content(err);
-        return run;
+        return veyra::test::RunTool(program, arguments, prefix_.Scratch());
     }
 
     ToolRun RegSvr(const std::vector<std::string>& arguments)
