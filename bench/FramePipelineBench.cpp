@@ -3,22 +3,15 @@
 // same flags (plus cv::flip when the mirror is on) for MJPG, and the colour
 // conversion plus the packing for YUY2.
 
-#include "platform/atl/ComObject.h"
-#include "platform/mf/MfApi.h"
-#include "tests/transform/Mft0TestPeer.h"
-#include "transform/Mft0.h"
-#include "transform/ProcessState.h"
+#include "bench/BenchTransform.h"
 #include "transform/Yuy2Packing.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <turbojpeg.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
@@ -44,74 +37,6 @@ std::vector<unsigned char> Jpeg(const cv::Mat& scene)
     tjFree(data);
     tjDestroy(compressor);
     return bytes;
-}
-
-// The transform in a prefix of its own, so that its settings start-up and
-// plug-in loader find nothing of the developer's.
-class BenchTransform {
-public:
-    BenchTransform(const GUID& subtype, int width, int height, std::uint32_t debug)
-    {
-        std::string folder = (std::filesystem::temp_directory_path() / "veyra-bench-XXXXXX");
-        prefix_ = mkdtemp(folder.data()) != nullptr ? folder : std::string();
-        setenv("VEYRA_PREFIX", (prefix_ + "/prefix").c_str(), 1);
-        ATL::CComObject<CMft0>::CreateInstance(&object_);
-        transform_ = ComPtr<IMFTransform>(object_);
-        MFCreateMediaType(type_.ReleaseAndGetAddressOf());
-        type_->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
-        type_->SetGUID(MF_MT_SUBTYPE, subtype);
-        MFSetAttributeSize(type_.Get(), MF_MT_FRAME_SIZE, width, height);
-        Mft0TestPeer::SetCurrentTypes(*object_, type_.Get(), type_.Get());
-        Mft0TestPeer::SetPlugins(*object_, {});
-        EnableEffects = 1;
-        DmftSettings settings;
-        settings.ulDebug_Status = debug;
-        CurrentSettings.store(settings);
-    }
-    ~BenchTransform()
-    {
-        transform_.Reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(prefix_, ignored);
-    }
-
-    // One frame: the camera's bytes into the buffer, then the pair of calls.
-    bool Process(IMFSample* sample, IMFMediaBuffer* buffer, const std::vector<unsigned char>& frame)
-    {
-        BYTE* data = nullptr;
-        buffer->Lock(&data, nullptr, nullptr);
-        std::memcpy(data, frame.data(), frame.size());
-        buffer->Unlock();
-        buffer->SetCurrentLength(static_cast<DWORD>(frame.size()));
-        transform_->ProcessInput(0, sample, 0);
-        MFT_OUTPUT_DATA_BUFFER output{};
-        DWORD status = 0;
-        const HRESULT hr = transform_->ProcessOutput(0, 1, &output, &status);
-        if (output.pSample != nullptr) {
-            output.pSample->Release();
-        }
-        return SUCCEEDED(hr);
-    }
-
-private:
-    std::string prefix_;
-    ATL::CComObject<CMft0>* object_ = nullptr;
-    ComPtr<IMFTransform> transform_;
-    ComPtr<IMFMediaType> type_;
-};
-
-struct CameraFrame {
-    ComPtr<IMFSample> sample;
-    ComPtr<IMFMediaBuffer> buffer;
-};
-
-CameraFrame MakeCameraFrame(DWORD capacity)
-{
-    CameraFrame frame;
-    MFCreateSample(frame.sample.ReleaseAndGetAddressOf());
-    MFCreateMemoryBuffer(capacity, frame.buffer.ReleaseAndGetAddressOf());
-    frame.sample->AddBuffer(frame.buffer.Get());
-    return frame;
 }
 
 void BM_MjpgPipeline(benchmark::State& state)
