@@ -73,8 +73,10 @@ cv::Rect FramingRegion(const std::vector<cv::Rect>& faces, const cv::Size& frame
            cv::Rect(cv::Point(0, 0), frame);
 }
 
-class AutoFraming final : public Transform {
+class AutoFraming final : public LoggingTransform {
 public:
+    AutoFraming() : LoggingTransform("AutoFramingDLL.dll") {}
+
     int processFrame(cv::Mat& source, cv::Mat& destination, DmftSettings* settings,
                      FrameRecord* frameRecord, bool* swap) override
     {
@@ -108,16 +110,6 @@ public:
         *swap = !*swap;
         return -1;
     }
-
-    int initLogging(veyra::Severity severity,
-                    const std::shared_ptr<spdlog::sinks::sink>& appender) override
-    {
-        log_.attach(severity, appender);
-        return 0;
-    }
-
-private:
-    EffectLog log_{"AutoFramingDLL.dll"};
 };
 
 }  // namespace

@@ -32,8 +32,10 @@ double Brightness(const cv::Mat& frame)
     return 0.114 * mean[0] + 0.587 * mean[1] + 0.299 * mean[2];
 }
 
-class AutoScene final : public Transform {
+class AutoScene final : public LoggingTransform {
 public:
+    AutoScene() : LoggingTransform("AutoScene.dll") {}
+
     int processFrame(cv::Mat& source, cv::Mat&, DmftSettings* settings, FrameRecord*,
                      bool* swap) override
     {
@@ -79,16 +81,6 @@ public:
         }
         return -1;
     }
-
-    int initLogging(veyra::Severity severity,
-                    const std::shared_ptr<spdlog::sinks::sink>& appender) override
-    {
-        log_.attach(severity, appender);
-        return 0;
-    }
-
-private:
-    EffectLog log_{"AutoScene.dll"};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // wrapped in a logger of the plug-in's own. Until then nothing is logged.
 
 #include "diagnostics/SpdlogLevels.h"
+#include "plugins/Transform.h"
 
 #include <spdlog/logger.h>
 
@@ -49,4 +50,20 @@ private:
     const std::string library_;
     mutable std::mutex mutex_;
     std::shared_ptr<spdlog::logger> logger_;
+};
+
+// A plug-in object whose log is the appender initLogging hands over.
+class LoggingTransform : public Transform {
+public:
+    int initLogging(veyra::Severity severity,
+                    const std::shared_ptr<spdlog::sinks::sink>& appender) override
+    {
+        log_.attach(severity, appender);
+        return 0;
+    }
+
+protected:
+    explicit LoggingTransform(std::string library) : log_(std::move(library)) {}
+
+    EffectLog log_;
 };

@@ -30,8 +30,10 @@ std::string CascadePath()
     return chosen != nullptr ? chosen : kCascade;
 }
 
-class FaceDetector final : public Transform {
+class FaceDetector final : public LoggingTransform {
 public:
+    FaceDetector() : LoggingTransform("FaceDetectDLL.dll") {}
+
     int processFrame(cv::Mat& source, cv::Mat&, DmftSettings*, FrameRecord* frameRecord,
                      bool* swap) override
     {
@@ -61,13 +63,6 @@ public:
             frameRecord->pluginItemsA.clear();
             return -1;
         }
-    }
-
-    int initLogging(veyra::Severity severity,
-                    const std::shared_ptr<spdlog::sinks::sink>& appender) override
-    {
-        log_.attach(severity, appender);
-        return 0;
     }
 
 private:
@@ -115,7 +110,6 @@ private:
         return !cascade_.empty();
     }
 
-    EffectLog log_{"FaceDetectDLL.dll"};
     std::mutex mutex_;
     bool cascadeTried_ = false;
     cv::CascadeClassifier cascade_;

@@ -13,8 +13,10 @@ namespace {
 
 const cv::Size kFullHd(1920, 1080);
 
-class ImageScaling final : public Transform {
+class ImageScaling final : public LoggingTransform {
 public:
+    ImageScaling() : LoggingTransform("ImageScalingDLL.dll") {}
+
     int processFrame(cv::Mat& source, cv::Mat& destination, DmftSettings*, FrameRecord* frameRecord,
                      bool* swap) override
     {
@@ -40,16 +42,6 @@ public:
         *swap = !*swap;
         return -1;
     }
-
-    int initLogging(veyra::Severity severity,
-                    const std::shared_ptr<spdlog::sinks::sink>& appender) override
-    {
-        log_.attach(severity, appender);
-        return 0;
-    }
-
-private:
-    EffectLog log_{"ImageScalingDLL.dll"};
 };
 
 }  // namespace
