@@ -13,7 +13,7 @@ function(veyra_add_test name)
     veyra_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock
                                           GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VEYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                     ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}")

@@ -3,7 +3,7 @@
 // record, or the record's JSON text. The registry value is the store in use;
 // the file is a facility kept beside it.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 #include <string>
 
