@@ -1,11 +1,11 @@
 #include "settings/SettingsFile.h"
 
 #include "diagnostics/Log.h"
+#include "install/InstallFolder.h"
 #include "platform/com/HResult.h"
 #include "platform/com/LastError.h"
 #include "platform/prefix/FileAttributes.h"
 #include "platform/prefix/WindowsFile.h"
-#include "plugins/InstallFolder.h"
 #include "settings/SettingsJson.h"
 #include "transform/Mft0.h"
 
