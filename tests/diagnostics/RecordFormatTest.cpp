@@ -3,8 +3,8 @@
 #include "LogCapture.h"
 #include "platform/com/Thread.h"
 
-#include <gmock/gmock.h>
-
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -27,13 +27,23 @@ namespace {
 
 const std::regex kDateTime(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
 
-std::string LocalTimeText(std::time_t when)
+// The record's date and time form, with milliseconds, of a reading of the clock that stamps
+// records. time() would not do: it reads the kernel's coarse clock, which can still show the
+// last second when the record's clock has passed into the next.
+std::string LocalTimeText(std::chrono::system_clock::time_point when)
 {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
+    const auto milliseconds =
+        std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
     std::tm local{};
-    localtime_r(&when, &local);
+    localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    char withMilliseconds[40];
+    std::snprintf(withMilliseconds, sizeof withMilliseconds, "%s.%03lld", text,
+                  static_cast<long long>(milliseconds));
+    return withMilliseconds;
 }
 
 }  // namespace
@@ -93,11 +103,13 @@ TEST_F(RecordFormatTest, TimeIsLocalTime)
     ::setenv("TZ", "VEY-05:30", 1);
     ::tzset();
     install();
-    const std::time_t before = std::time(nullptr);
+    const std::string before = LocalTimeText(std::chrono::system_clock::now());
     VEYRA_LOG(Severity::Info) << "now";
-    const std::time_t after = std::time(nullptr);
-    const std::string stamp = sink_->records().at(0).text.substr(0, 19);
-    EXPECT_THAT(stamp, ::testing::AnyOf(LocalTimeText(before), LocalTimeText(after)));
+    const std::string after = LocalTimeText(std::chrono::system_clock::now());
+    // The texts have one fixed width, so their order is the order of the times.
+    const std::string stamp = sink_->records().at(0).text.substr(0, 23);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
 }
 
 TEST_F(RecordFormatTest, ThreadIdIsThatOfTheLoggingThread)
