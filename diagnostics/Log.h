@@ -57,10 +57,12 @@ concept LogNumber = std::integral<T> && !std::same_as<T, bool> && !std::same_as<
                     !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
                     !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
-// One record under construction; it goes to the logger when the statement ends.
+// One record under construction; it goes to the logger when the statement ends. Logging
+// never throws: a record that cannot be built (memory ran out) is dropped whole, and the
+// statement ends as if it had been written.
 class LogRecord {
 public:
-    LogRecord(Severity severity, const char* prettyFunction, int line)
+    LogRecord(Severity severity, const char* prettyFunction, int line) noexcept
         : severity_(severity), prettyFunction_(prettyFunction), line_(line)
     {
     }
@@ -69,16 +71,16 @@ public:
     LogRecord& operator=(const LogRecord&) = delete;
 
     // Narrow text is UTF-8 (the ANSI code page here); wide text is UTF-16.
-    LogRecord& operator<<(const char* text);
-    LogRecord& operator<<(std::string_view text);
-    LogRecord& operator<<(const char16_t* text);
-    LogRecord& operator<<(std::u16string_view text);
-    LogRecord& operator<<(char character);
-    LogRecord& operator<<(double number);
-    LogRecord& operator<<(Hex number);
+    LogRecord& operator<<(const char* text) noexcept;
+    LogRecord& operator<<(std::string_view text) noexcept;
+    LogRecord& operator<<(const char16_t* text) noexcept;
+    LogRecord& operator<<(std::u16string_view text) noexcept;
+    LogRecord& operator<<(char character) noexcept;
+    LogRecord& operator<<(double number) noexcept;
+    LogRecord& operator<<(Hex number) noexcept;
 
     template <LogNumber T>
-    LogRecord& operator<<(T number)
+    LogRecord& operator<<(T number) noexcept
     {
         if constexpr (std::is_signed_v<T>) {
             appendSigned(number);
@@ -90,18 +92,20 @@ public:
 
     // Constrained so that no pointer turns into a bool on its way in.
     template <std::same_as<bool> B>
-    LogRecord& operator<<(B flag)
+    LogRecord& operator<<(B flag) noexcept
     {
         return *this << (flag ? '1' : '0');
     }
 
 private:
-    void appendSigned(std::int64_t number);
-    void appendUnsigned(std::uint64_t number);
+    void append(std::string_view piece) noexcept;
+    void appendSigned(std::int64_t number) noexcept;
+    void appendUnsigned(std::uint64_t number) noexcept;
 
     Severity severity_;
     const char* prettyFunction_;
     int line_;
+    bool dropped_ = false;
     std::string message_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using veyra::Severity;
 
@@ -17,14 +18,15 @@ constexpr char16_t kOwnVersion[] = u"1.0.0";
 // The five characters and the terminating NUL; units after it are not compared.
 constexpr std::size_t kComparedVersionUnits = 6;
 
-std::u16string VersionText(const DmftSettings& settings)
+// A view, not a copy: building a log piece must not allocate outside the record.
+std::u16string_view VersionText(const DmftSettings& settings)
 {
     const std::size_t capacity = std::size(settings.ustrDMFTVersion);
     std::size_t length = 0;
     while (length < capacity && settings.ustrDMFTVersion[length] != u'\0') {
         ++length;
     }
-    return std::u16string(settings.ustrDMFTVersion, length);
+    return std::u16string_view(settings.ustrDMFTVersion, length);
 }
 
 bool VersionMatches(const DmftSettings& settings)
