@@ -17,7 +17,11 @@ HRESULT ReportFailure(HRESULT hr, const char* prettyFunction, int line);
 
 }  // namespace veyra
 
-#define VEYRA_REPORT_FAILURE(hr) ::veyra::ReportFailure((hr), __PRETTY_FUNCTION__, __LINE__)
+#define VEYRA_REPORT_FAILURE(hr) VEYRA_REPORT_FAILURE_FOR(VEYRA_THIS_FUNCTION, hr)
+
+// The report of a helper that checks for the function calling it (see VEYRA_LOG_FOR).
+#define VEYRA_REPORT_FAILURE_FOR(function, hr) \
+    ::veyra::ReportFailure((hr), (function).prettyFunction, __LINE__)
 
 #define VEYRA_LOG_EXIT(hr) \
     VEYRA_LOG(::veyra::Severity::Debug) << "hr:" << ::veyra::Hex(static_cast<HRESULT>(hr))

@@ -64,12 +64,13 @@ void Rotate(cv::Mat& image, std::uint32_t rotation)
     }
 }
 
-void CheckAspectRatio(const cv::Mat& image, UINT32 width, UINT32 height)
+void CheckAspectRatio(veyra::LogFunction onProcessOutput, const cv::Mat& image, UINT32 width,
+                      UINT32 height)
 {
     const double inputRatio = static_cast<double>(width) / static_cast<double>(height);
     const double outputRatio = static_cast<double>(image.cols) / static_cast<double>(image.rows);
     if (std::fabs(inputRatio - outputRatio) > 0.01 && aspectLogPending.exchange(0) != 0) {
-        VEYRA_LOG(Severity::Error)
+        VEYRA_LOG_FOR(onProcessOutput, Severity::Error)
             << "Ratio error, output Mat(w, h)==(" << image.cols << "," << image.rows
             << "), ratio:" << outputRatio << "; input Mat(w,h)=(" << width << "," << height
             << "), ratio:" << inputRatio;
@@ -99,7 +100,7 @@ HRESULT CMft0::OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out)
     // Nothing an image operation or a plug-in throws may reach the frame
     // server: such a frame fails like any other.
     try {
-        return ProcessFrame(in, out);
+        return ProcessFrame(VEYRA_THIS_FUNCTION, in, out);
     } catch (const std::bad_alloc&) {
         return VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
     } catch (...) {
@@ -120,20 +121,21 @@ void CMft0::ApplyPluginSwitches()
     }
 }
 
-HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
+HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+                            IMFMediaBuffer* output)
 {
     ApplyPluginSwitches();
     if (EnableEffects == 0) {
-        return PassFrameUnchanged(input, output);
+        return PassFrameUnchanged(onProcessOutput, input, output);
     }
 
     if (!m_pSample || !m_pInputType) {
-        return VEYRA_REPORT_FAILURE(E_INVALIDARG);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, E_INVALIDARG);
     }
     GUID subtype = GUID_NULL;
     HRESULT hr = m_pInputType->GetGUID(MF_MT_SUBTYPE, &subtype);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     const bool isMjpg = subtype == MFVideoFormat_MJPG;
     if (!isMjpg && subtype != MFVideoFormat_YUY2) {
@@ -145,7 +147,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
     LockedFrame in{};
     LockedFrame out{};
     UINT32 width = 0;
-    hr = LockFrameBuffers(inputLock, outputLock, in, out, width);
+    hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width);
     if (FAILED(hr)) {
         return hr;
     }
@@ -160,7 +162,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
         hr = ConvertYuy2ToBgr(input, in, width, m_matFrame);
     }
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     m_tsDecoded = SteadyNowNs();
 
@@ -168,7 +170,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
     DmftSettings settings = CurrentSettings.load();
     cv::Mat current = RunPlugins(settings);
     Rotate(current, settings.ulRotate_Status);
-    CheckAspectRatio(current, width, height);
+    CheckAspectRatio(onProcessOutput, current, width, height);
     if (current.cols < static_cast<int>(width) || current.rows < static_cast<int>(height)) {
         cv::Mat enlarged;
         cv::resize(current, enlarged, cv::Size(static_cast<int>(width), static_cast<int>(height)),
@@ -189,7 +191,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
     const HRESULT written =
         isMjpg ? EncodeMjpg(current, output, out) : PackYuy2Output(current, output, out);
     if (FAILED(written)) {
-        return VEYRA_REPORT_FAILURE(written);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, written);
     }
     m_tsEncoded = SteadyNowNs();
     return hr;
@@ -197,47 +199,49 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
 
 // The input's default stride and frame size, and both buffers locked with them,
 // the input first. Failures are reported here.
-HRESULT CMft0::LockFrameBuffers(VideoBufferLock& inputLock, VideoBufferLock& outputLock,
-                                LockedFrame& in, LockedFrame& out, UINT32& width)
+HRESULT CMft0::LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
+                                VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
+                                UINT32& width)
 {
     LONG defaultStride = 0;
     HRESULT hr = GetDefaultStride(&defaultStride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     UINT32 height = 0;
     hr = MFGetAttributeSize(m_pInputType.Get(), MF_MT_FRAME_SIZE, &width, &height);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     hr = inputLock.Lock(defaultStride, height, &in.scanLine0, &in.stride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     hr = outputLock.Lock(defaultStride, height, &out.scanLine0, &out.stride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
     in.height = height;
     out.height = height;
     return S_OK;
 }
 
-HRESULT CMft0::PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output)
+HRESULT CMft0::PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+                                  IMFMediaBuffer* output)
 {
     VideoBufferLock inputLock(input);
     VideoBufferLock outputLock(output);
     LockedFrame in{};
     LockedFrame out{};
     UINT32 width = 0;
-    HRESULT hr = LockFrameBuffers(inputLock, outputLock, in, out, width);
+    HRESULT hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width);
     if (FAILED(hr)) {
         return hr;
     }
     if (input != output) {
         hr = CopyFrameBytes(input, in, output, out);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE(hr);
+            return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
         }
     }
     return S_OK;

@@ -24,6 +24,9 @@
 
 struct LockedFrame;
 class VideoBufferLock;
+namespace veyra {
+struct LogFunction;
+}
 
 class CMft0 : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
               public ATL::CComCoClass<CMft0, &CLSID_Mft0>,
@@ -113,11 +116,14 @@ private:
     // The frame path: reads the frame from `in` and leaves the result in `out`.
     HRESULT OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out);
 
-    // Steps of the frame path.
-    HRESULT ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output);
-    HRESULT PassFrameUnchanged(IMFMediaBuffer* input, IMFMediaBuffer* output);
-    HRESULT LockFrameBuffers(VideoBufferLock& inputLock, VideoBufferLock& outputLock,
-                             LockedFrame& in, LockedFrame& out, UINT32& width);
+    // Steps of the frame path; their records are OnProcessOutput's.
+    HRESULT ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+                         IMFMediaBuffer* output);
+    HRESULT PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+                               IMFMediaBuffer* output);
+    HRESULT LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
+                             VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
+                             UINT32& width);
     void ApplyPluginSwitches();
     HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height);
     // Runs the enabled plug-ins; gives the work image the chain ended on.
@@ -127,7 +133,7 @@ private:
     HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.
-    HRESULT DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
+    HRESULT DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags, DWORD cOutputBufferCount,
                           MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus);
 
     // Appends the four stage statistics of the previous call to the overlay list.

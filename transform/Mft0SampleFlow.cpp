@@ -90,7 +90,8 @@ HRESULT CMft0::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     m_frameRecord.frameCount += 1;
 
     EnterCriticalSection(&m_critSec);
-    const HRESULT hr = DeliverOutput(dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
+    const HRESULT hr =
+        DeliverOutput(VEYRA_THIS_FUNCTION, dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
     // Whatever the outcome, the held frame is done with: a sample never
     // outlives the next ProcessOutput.
     m_pSample.Reset();
@@ -101,20 +102,22 @@ HRESULT CMft0::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     return hr;
 }
 
-HRESULT CMft0::DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
-                             MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
+// Its failures are ProcessOutput's, and are reported under that name.
+HRESULT CMft0::DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags,
+                             DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples,
+                             DWORD* pdwStatus)
 {
     if (dwFlags != 0) {
-        return VEYRA_REPORT_FAILURE(E_FAIL);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_FAIL);
     }
     if (pOutputSamples == nullptr) {
-        return VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_OUTOFMEMORY);
     }
     if (pdwStatus == nullptr) {
-        return VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_OUTOFMEMORY);
     }
     if (cOutputBufferCount == 0) {
-        return VEYRA_REPORT_FAILURE(E_FAIL);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_FAIL);
     }
     if (!m_pSample) {
         return MF_E_TRANSFORM_NEED_MORE_INPUT;
@@ -132,12 +135,12 @@ HRESULT CMft0::DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     ComPtr<IMFMediaBuffer> inputBuffer;
     HRESULT hr = m_pSample->ConvertToContiguousBuffer(inputBuffer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
     }
     ComPtr<IMFSample> outputSample;
     hr = MFCreateSample(outputSample.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
     }
     // The frame server supplies no sample (the transform provides them), so the
     // frame is normally processed in the camera's own buffer.
@@ -145,13 +148,13 @@ HRESULT CMft0::DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     ComPtr<IMFMediaBuffer> outputBuffer;
     hr = outputSource->ConvertToContiguousBuffer(outputBuffer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
     }
     outputSample->AddBuffer(outputBuffer.Get());
 
     hr = OnProcessOutput(inputBuffer.Get(), outputBuffer.Get());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE(hr);
+        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
     }
 
     outputSample.CopyTo(&output.pSample);
@@ -162,14 +165,14 @@ HRESULT CMft0::DeliverOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (SUCCEEDED(m_pSample->GetSampleDuration(&duration))) {
         hr = outputSample->SetSampleDuration(duration);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE(hr);
+            return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
         }
     }
     LONGLONG time = 0;
     if (SUCCEEDED(m_pSample->GetSampleTime(&time))) {
         hr = outputSample->SetSampleTime(time);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE(hr);
+            return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
         }
     }
     return S_OK;

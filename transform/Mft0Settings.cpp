@@ -39,7 +39,9 @@ bool VersionMatches(const DmftSettings& settings)
     return true;
 }
 
-void LogAppliedSettings(const DmftSettings& s, std::uint32_t previousSuperResolution)
+// The rows are records of the function that applies the record.
+void LogAppliedSettings(veyra::LogFunction setSettings, const DmftSettings& s,
+                        std::uint32_t previousSuperResolution)
 {
     const struct {
         const char* label;
@@ -66,14 +68,14 @@ void LogAppliedSettings(const DmftSettings& s, std::uint32_t previousSuperResolu
         {"ulDebug_Status:", s.ulDebug_Status},
     };
 
-    VEYRA_LOG(Severity::Info) << " Settings==========";
-    VEYRA_LOG(Severity::Info) << "ulMajorVersion:" << s.ulMajorVersion;
-    VEYRA_LOG(Severity::Info) << "ulMinorVersion:" << s.ulMinorVersion;
-    VEYRA_LOG(Severity::Info) << "ustrDMFTVersion:" << VersionText(s);
+    VEYRA_LOG_FOR(setSettings, Severity::Info) << " Settings==========";
+    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ulMajorVersion:" << s.ulMajorVersion;
+    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ulMinorVersion:" << s.ulMinorVersion;
+    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ustrDMFTVersion:" << VersionText(s);
     for (const auto& row : rows) {
-        VEYRA_LOG(Severity::Info) << row.label << row.value;
+        VEYRA_LOG_FOR(setSettings, Severity::Info) << row.label << row.value;
     }
-    VEYRA_LOG(Severity::Info) << " Settings==========";
+    VEYRA_LOG_FOR(setSettings, Severity::Info) << " Settings==========";
 }
 
 }  // namespace
@@ -98,7 +100,7 @@ void CMft0::SetSettingsFromStructure(DmftSettings settings)
     CurrentSettings.store(settings);
 
     if (veyra::LogAdmits(Severity::Info)) {
-        LogAppliedSettings(CurrentSettings.load(), previousSuperResolution);
+        LogAppliedSettings(VEYRA_THIS_FUNCTION, CurrentSettings.load(), previousSuperResolution);
     }
 
     // Last: the frame path re-reads the record when it sees this flag, so the

@@ -133,6 +133,14 @@ public:
     struct Inner {
         void run() { VEYRA_LOG(Severity::Info) << "nested class"; }
     };
+
+    void Apply() { LogForCaller(VEYRA_THIS_FUNCTION); }
+
+private:
+    static void LogForCaller(veyra::LogFunction caller)
+    {
+        VEYRA_LOG_FOR(caller, Severity::Info) << "helper for its caller";
+    }
 };
 
 namespace {
@@ -187,6 +195,7 @@ const std::vector<NameCase>& NameCases()
         {"local class", [] { CLogProbe().RunWorker(); }, "CLogProbe::RunWorker::Local::step"},
         {"lambda in const member", [] { CLogProbe().Inspect(); }, "CLogProbe::Inspect"},
         {"nested class", [] { CLogProbe::Inner{}.run(); }, "CLogProbe::Inner::run"},
+        {"helper for its caller", [] { CLogProbe().Apply(); }, "CLogProbe::Apply"},
     };
     return cases;
 }

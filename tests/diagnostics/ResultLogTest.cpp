@@ -24,6 +24,17 @@ struct CResultProbe {
         line = __LINE__ + 1;
         VEYRA_LOG_EXIT(hr);
     }
+    static HRESULT CheckThroughHelper(HRESULT hr, int& line)
+    {
+        return Check(VEYRA_THIS_FUNCTION, hr, line);
+    }
+
+private:
+    static HRESULT Check(veyra::LogFunction caller, HRESULT hr, int& line)
+    {
+        line = __LINE__ + 1;
+        return VEYRA_REPORT_FAILURE_FOR(caller, hr);
+    }
 };
 
 using ResultLogTest = LogCapture;
@@ -42,6 +53,20 @@ TEST_F(ResultLogTest, FailurePrintsTheLineAndLogsAWarningFromTheCaller)
     EXPECT_EQ(records[0].severity, Severity::Warning);
     EXPECT_EQ(records[0].message, "HR=80004003");
     EXPECT_EQ(records[0].function, "CResultProbe::FailAt");
+    EXPECT_EQ(records[0].line, line);
+}
+
+// The record carries the caller's name, the print and the record the helper's line.
+TEST_F(ResultLogTest, HelperReportsUnderTheNameItIsGiven)
+{
+    install();
+    int line = 0;
+    CaptureStdout();
+    EXPECT_EQ(CResultProbe::CheckThroughHelper(E_POINTER, line), E_POINTER);
+    EXPECT_EQ(GetCapturedStdout(), "HR=80004003 File: Mft0 Ln:  " + std::to_string(line) + "\n");
+    const std::vector<veyra::LoggedRecord> records = sink_->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].function, "CResultProbe::CheckThroughHelper");
     EXPECT_EQ(records[0].line, line);
 }
 

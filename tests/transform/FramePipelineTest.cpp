@@ -196,6 +196,7 @@ TEST_F(FramePipelineTest, WithoutHeldSampleFailsButAppliesThePendingSwitches)
     EXPECT_EQ(Mft0TestPeer::OnProcessOutput(*mft_, buffer.Get(), buffer.Get()), E_INVALIDARG);
     EXPECT_FALSE(plugin.isEnabled());
     EXPECT_EQ(SettingsChanged, 0);
+    EXPECT_EQ(FunctionsWith("HR="), std::vector<std::string>{"CMft0::OnProcessOutput"});
 }
 
 // The selector flag hands the destination on unless the plug-in inverts it.
@@ -301,11 +302,7 @@ TEST_F(FramePipelineTest, AspectRecordAndEnlargeRules)
         const cv::Mat back = DecompressJpeg(CurrentBytes(buffer.Get()));
         EXPECT_EQ(back.size(), c.delivered) << c.produced;
     }
-    std::size_t records = 0;
-    for (const veyra::LoggedRecord& record : log_->records()) {
-        records += record.message.rfind("Ratio error", 0) == 0 ? 1 : 0;
-    }
-    EXPECT_EQ(records, 1u);
+    EXPECT_EQ(FunctionsWith("Ratio error"), std::vector<std::string>{"CMft0::OnProcessOutput"});
     EXPECT_TRUE(
         log_->contains("Ratio error, output Mat(w, h)==(1280,960), ratio:1.33333; "
                        "input Mat(w,h)=(1280,720), ratio:1.77778"));
@@ -337,6 +334,9 @@ TEST_P(OutputTooSmall, FailsAndKeepsTheOutputBytes)
     EXPECT_FALSE(output);
     EXPECT_EQ(CurrentBytes(small.Get()), kept);
     EXPECT_FALSE(Mft0TestPeer::HoldsSample(*mft_));
+    // The frame path reports the failure, then ProcessOutput whose step it was.
+    const std::vector<std::string> reporters = {"CMft0::OnProcessOutput", "CMft0::ProcessOutput"};
+    EXPECT_EQ(FunctionsWith("HR=c00d36b1"), reporters);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OutputTooSmall,

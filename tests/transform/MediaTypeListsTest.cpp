@@ -140,8 +140,12 @@ TEST_F(CameraTest, ProbeAndMaximumAreLogged)
     EXPECT_TRUE(
         log_->contains("hr:0,m_bWebcamSupportMjpg:1 ,m_bWebcamSupportYuy2:1, "
                        "m_bMft0InputMjpg:1, m_bMft0InputYuy2:1"));
+    EXPECT_THAT(FunctionsWith("hr:0,m_bWebcamSupportMjpg"),
+                ElementsAre("CMft0::CheckSupportFormat"));
     // Once for the YUY2 walk, once for the MJPG walk.
     EXPECT_EQ(log_->count("camera max resolution, w:1280max h:720"), 2u);
+    EXPECT_THAT(FunctionsWith("camera max resolution"),
+                ElementsAre("CMft0::AddInputMediaTypeList", "CMft0::AddInputMediaTypeList"));
 }
 
 TEST_F(CameraTest, CameraWithoutTheProbeFormatIsRefused)

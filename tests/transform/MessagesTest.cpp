@@ -18,12 +18,14 @@ class MessageTest : public Mft0Test, public ::testing::WithParamInterface<Messag
 TEST_P(MessageTest, AnswersLogsAndSetsTheStatus)
 {
     const MessageCase& c = GetParam();
+    log_->clear();
     testing::internal::CaptureStdout();
     EXPECT_EQ(transform_->ProcessMessage(c.message, 42), c.expected);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(DmftStatus, c.statusAfter);
     EXPECT_TRUE(log_->contains(std::string(c.logged) + " ,param:42")) << c.logged;
     EXPECT_FALSE(log_->contains("hr:"));
+    EXPECT_EQ(FunctionsWith(""), std::vector<std::string>{"CMft0::ProcessMessage"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,3 +55,14 @@ void Mft0Test::SetTypes()
     const ComPtr<IMFMediaType> type = MakeVideoType(MFVideoFormat_YUY2, 640, 480);
     Mft0TestPeer::SetCurrentTypes(*mft_, type.Get(), type.Get());
 }
+
+std::vector<std::string> Mft0Test::FunctionsWith(std::string_view prefix) const
+{
+    std::vector<std::string> functions;
+    for (const veyra::LoggedRecord& record : log_->records()) {
+        if (record.message.starts_with(prefix)) {
+            functions.push_back(record.function);
+        }
+    }
+    return functions;
+}

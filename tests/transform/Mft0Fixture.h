@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height);
 // A sample with `bufferCount` memory buffers of `bytes` each.
@@ -27,6 +30,9 @@ protected:
 
     // Both current types set, as after a successful negotiation.
     void SetTypes();
+
+    // The functions that wrote the records whose message starts with `prefix`, in order.
+    std::vector<std::string> FunctionsWith(std::string_view prefix) const;
 
     // Every construction reads and writes the settings in the registry of this prefix.
     veyra::test::TemporaryPrefix prefix_;

@@ -8,6 +8,7 @@
 
 #include <climits>
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -37,6 +38,8 @@ TEST_F(Mft0Test, ConstructionLogsAndDestructionMarksTheProcessStatus)
     mft_ = nullptr;
     EXPECT_TRUE(log_->contains("CMft0 quit"));
     EXPECT_EQ(DmftStatus, kDmftStatusDestroyed);
+    EXPECT_THAT(FunctionsWith("Init DMFT0"), ElementsAre("CMft0::CMft0"));
+    EXPECT_THAT(FunctionsWith("CMft0 quit"), ElementsAre("CMft0::~CMft0"));
 }
 
 TEST_F(Mft0Test, SecondObjectResetsTheProcessWideState)
@@ -109,8 +112,10 @@ TEST_F(Mft0Test, GetDspSettingRefusesNullPointersAndWritesNothing)
     EXPECT_EQ(percent, 7u);
     EXPECT_EQ(enabled, 7);
     EXPECT_THAT(printed, HasSubstr("HR=80070057 File: Mft0 Ln:  "));
-    EXPECT_TRUE(log_->contains("HR=80070057"));
-    EXPECT_TRUE(log_->contains("hr:80070057"));
+    EXPECT_THAT(FunctionsWith("HR=80070057"),
+                ElementsAre("CMft0::GetDspSetting", "CMft0::GetDspSetting"));
+    EXPECT_THAT(FunctionsWith("hr:80070057"),
+                ElementsAre("CMft0::GetDspSetting", "CMft0::GetDspSetting"));
 }
 
 TEST_F(Mft0Test, InspectableNamesNothing)

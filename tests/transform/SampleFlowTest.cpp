@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -29,6 +30,8 @@ TEST_P(ProcessInputRefusal, RefusesAndKeepsNoSample)
     EXPECT_EQ(transform_->ProcessInput(c.stream, sample.Get(), c.flags), c.expected);
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("HR="));
     EXPECT_FALSE(Mft0TestPeer::HoldsSample(*mft_));
+    EXPECT_THAT(FunctionsWith("HR="), ElementsAre("CMft0::ProcessInput"));
+    EXPECT_THAT(FunctionsWith("cnt:"), ElementsAre("CMft0::ProcessInput"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +131,9 @@ TEST_P(ProcessOutputRefusal, RefusesAndReleasesTheHeldSample)
                                         c.nullStatus ? nullptr : &status),
               c.expected);
     EXPECT_EQ(output.pSample, nullptr);
+    // The checks are the method's own, whatever helper holds them.
+    EXPECT_THAT(FunctionsWith("HR="), ElementsAre("CMft0::ProcessOutput"));
+    EXPECT_THAT(FunctionsWith("cnt:"), ElementsAre("CMft0::ProcessInput", "CMft0::ProcessOutput"));
 
     DWORD inputStatus = 0;
     ASSERT_EQ(transform_->GetInputStatus(0, &inputStatus), S_OK);

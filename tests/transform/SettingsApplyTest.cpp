@@ -69,6 +69,8 @@ TEST_F(Mft0Test, AppliedRecordIsLoggedRowByRow)
         " Settings==========",
     };
     EXPECT_EQ(log_->messages(), expected);
+    EXPECT_EQ(FunctionsWith(""),
+              std::vector<std::string>(expected.size(), "CMft0::SetSettingsFromStructure"));
 }
 
 struct VersionCase {
@@ -101,6 +103,7 @@ TEST_P(VersionCheck, AppliesOnlyTheOwnVersion)
             log_->messages(),
             std::vector<std::string>{
                 std::string(" DMFT version doesn't match, self version:1.0.0, client:") + c.shown});
+        EXPECT_EQ(FunctionsWith(""), std::vector<std::string>{"CMft0::SetSettingsFromStructure"});
     }
 }
 

@@ -3,6 +3,8 @@
 #include "tests/transform/Mft0Fixture.h"
 #include "transform/ProcessState.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(Mft0Test, OneInputAndOneOutputStream)
@@ -24,7 +26,7 @@ TEST_F(Mft0Test, OneInputAndOneOutputStream)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     EXPECT_EQ(transform_->GetStreamIDs(1, &inputs, 1, &outputs), E_NOTIMPL);
-    EXPECT_TRUE(log_->contains("hr:E_NOTIMPL"));
+    EXPECT_EQ(FunctionsWith("hr:E_NOTIMPL"), std::vector<std::string>{"CMft0::GetStreamIDs"});
 }
 
 TEST_F(Mft0Test, StreamInfoNeedsTheTypeAndStreamZero)
@@ -64,6 +66,8 @@ TEST_F(Mft0Test, EachEffectsSwitchChangeIsReportedOnce)
     transform_->GetOutputStreamInfo(0, &info);
     EXPECT_EQ(log_->count("Changed EnableEffects from 0 to 1"), 1u);
     EXPECT_EQ(log_->count("Changed EnableEffects from 1 to 0"), 1u);
+    EXPECT_EQ(FunctionsWith("Changed EnableEffects"),
+              std::vector<std::string>(2, "CMft0::GetOutputStreamInfo"));
     EXPECT_EQ(PrevEnableEffects, 0);
 }
 
@@ -123,7 +127,7 @@ TEST_F(Mft0Test, StreamsCannotBeAddedOrDeleted)
     EXPECT_EQ(transform_->DeleteInputStream(1), MF_E_INVALIDSTREAMNUMBER);
     EXPECT_EQ(transform_->SetOutputBounds(-5, 5), S_OK);
     EXPECT_EQ(transform_->ProcessEvent(0, nullptr), E_NOTIMPL);
-    EXPECT_TRUE(log_->contains("do nothing"));
+    EXPECT_EQ(FunctionsWith("do nothing"), std::vector<std::string>{"CMft0::ProcessEvent"});
 }
 
 TEST_F(Mft0Test, StatusFollowsTheHeldSample)
@@ -148,6 +152,9 @@ TEST_F(Mft0Test, StatusFollowsTheHeldSample)
     flags = 0xab;
     EXPECT_EQ(transform_->GetInputStatus(1, &flags), MF_E_INVALIDSTREAMNUMBER);
     EXPECT_TRUE(log_->contains("hr:c00d36b3[out]*pdwFlags:ab"));
+    const std::vector<std::string> statusRecords = FunctionsWith("hr:");
+    EXPECT_EQ(std::count(statusRecords.begin(), statusRecords.end(), "CMft0::GetInputStatus"), 4);
+    EXPECT_EQ(std::count(statusRecords.begin(), statusRecords.end(), "CMft0::GetOutputStatus"), 3);
 }
 
 }  // namespace
