@@ -166,10 +166,11 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     }
     m_tsDecoded = SteadyNowNs();
 
-    // The plug-ins see the record in force when the frame began.
-    DmftSettings settings = CurrentSettings.load();
-    cv::Mat current = RunPlugins(settings);
-    Rotate(current, settings.ulRotate_Status);
+    // The plug-ins see the record in force when the frame began, in a copy that
+    // the object keeps, so that the address they are given stays valid.
+    m_frameSettings = CurrentSettings.load();
+    cv::Mat current = RunPlugins(m_frameSettings);
+    Rotate(current, m_frameSettings.ulRotate_Status);
     CheckAspectRatio(onProcessOutput, current, width, height);
     if (current.cols < static_cast<int>(width) || current.rows < static_cast<int>(height)) {
         cv::Mat enlarged;

@@ -208,6 +208,11 @@ private:
 
     // The MJPG encoder's destination, sized for the worst case of the frame.
     std::vector<unsigned char> m_jpegScratch;
+
+    // The settings record the plug-ins are given: a tear-free copy of the record
+    // in force, renewed before the plug-ins of each processed frame and kept at
+    // this address for the object's life.
+    DmftSettings m_frameSettings;
 };
 
 // Steady-clock time in nanoseconds, the unit of every stage stamp.

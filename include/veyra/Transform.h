@@ -28,6 +28,13 @@ public:
     // and takes the next source by it: a plug-in that wrote the destination
     // leaves *swap alone, one that worked in the source (or left the frame as
     // it was) inverts it. The result is not read; nothing may be thrown.
+    //
+    // settings points to the transform object's copy of the settings record in
+    // force. The address stays the same, and valid, for as long as the transform
+    // object lives; the record behind it holds the settings of the frame being
+    // processed and does not change during the call. The transform renews it
+    // before the plug-ins of each frame, on the thread that processes the frames,
+    // so a plug-in that keeps the pointer reads it only from within processFrame.
     virtual int processFrame(cv::Mat& source, cv::Mat& destination, DmftSettings* settings,
                              FrameRecord* frameRecord, bool* swap) = 0;
 

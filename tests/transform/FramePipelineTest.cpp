@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <pthread.h>
+
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -29,10 +31,10 @@ public:
         setPriority(1);
     }
 
-    int processFrame(cv::Mat& source, cv::Mat& destination, DmftSettings*, FrameRecord*,
+    int processFrame(cv::Mat& source, cv::Mat& destination, DmftSettings* settings, FrameRecord*,
                      bool* swap) override
     {
-        calls.push_back({source.data, destination.data});
+        calls.push_back({source.data, destination.data, settings});
         body(source, destination, swap);
         return 0;
     }
@@ -44,6 +46,7 @@ public:
     struct Call {
         const uchar* source;
         const uchar* destination;
+        const DmftSettings* settings;
     };
     std::vector<Call> calls;
     Body body;
@@ -52,6 +55,20 @@ public:
 void InPlace(cv::Mat&, cv::Mat&, bool* swap)
 {
     *swap = !*swap;
+}
+
+bool OnThisThreadsStack(const void* address)
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        return false;
+    }
+    void* low = nullptr;
+    std::size_t size = 0;
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    const auto* bytes = static_cast<const char*>(address);
+    return bytes >= static_cast<const char*>(low) && bytes < static_cast<const char*>(low) + size;
 }
 
 class FramePipelineTest : public Mft0Test {
@@ -240,6 +257,25 @@ TEST_F(FramePipelineTest, PluginChainPingPongsBetweenTheWorkImages)
     EXPECT_EQ(
         std::string(std::get<const char*>(std::get<1>(Mft0TestPeer::Frame(*mft_).overlayItems[2]))),
         "OFF");
+}
+
+// A plug-in may keep the settings pointer: it is the object's own record, not a
+// copy on the stack of the frame call, and it holds each frame's settings.
+TEST_F(FramePipelineTest, SettingsPointerOfThePluginsOutlivesTheFrame)
+{
+    TestPlugin plugin("AutoScene.dll", InPlace);
+    Mft0TestPeer::SetPlugins(*mft_, {&plugin});
+    const cv::Mat image = QuadrantImage(kWidth, kHeight);
+    SetDebug(0, 2);
+    RunYuy2(image);
+    SetDebug(0, 3);
+    RunYuy2(image);
+
+    ASSERT_EQ(plugin.calls.size(), 2u);
+    const DmftSettings* settings = plugin.calls[1].settings;
+    EXPECT_EQ(plugin.calls[0].settings, settings);
+    EXPECT_FALSE(OnThisThreadsStack(settings));
+    EXPECT_EQ(settings->ulRotate_Status, 3u);
 }
 
 TEST_F(FramePipelineTest, RotationFlipsAsTheSettingSays)
