@@ -5,53 +5,76 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Where the memory starts: scan line 0 itself for top-down rows, the bottom
-// row's start for bottom-up ones.
-std::uint64_t OffsetOfScanLine0(const LockedFrame& frame)
+std::uint64_t RowStep(const LockedFrame& frame)
 {
-    if (frame.stride >= 0 || frame.height == 0) {
-        return 0;
+    return frame.stride < 0 ? 0 - static_cast<std::uint64_t>(frame.stride)
+                            : static_cast<std::uint64_t>(frame.stride);
+}
+
+// Where scan line 0 lies in the memory, or none when it lies outside.
+bool OffsetOfScanLine0(const LockedFrame& frame, std::uint64_t& offset)
+{
+    if (frame.scanLine0 < frame.memory || frame.scanLine0 > frame.memory + frame.memoryLength) {
+        return false;
     }
-    return static_cast<std::uint64_t>(std::llabs(frame.stride)) * (frame.height - 1);
+    offset = static_cast<std::uint64_t>(frame.scanLine0 - frame.memory);
+    return true;
+}
+
+// Whether `rows` rows of `rowBytes` each, walked from scan line 0 along the
+// stride, all lie inside the memory.
+bool RowsInside(const LockedFrame& frame, std::uint64_t rows, std::uint64_t rowBytes)
+{
+    std::uint64_t offset = 0;
+    if (rows == 0) {
+        return true;
+    }
+    if (!OffsetOfScanLine0(frame, offset) || RowStep(frame) < rowBytes) {
+        return false;
+    }
+    const std::uint64_t span = RowStep(frame) * (rows - 1);
+    if (frame.stride >= 0) {
+        return offset + span + rowBytes <= frame.memoryLength;
+    }
+    return span <= offset && offset + rowBytes <= frame.memoryLength;
+}
+
+DWORD MaxLength(IMFMediaBuffer* buffer)
+{
+    DWORD maxLength = 0;
+    return SUCCEEDED(buffer->GetMaxLength(&maxLength)) ? maxLength : 0;
 }
 
 }  // namespace
 
-DWORD BytesFromScanLine0(IMFMediaBuffer* buffer, const LockedFrame& frame)
+DWORD BytesFromScanLine0(const LockedFrame& frame)
 {
-    DWORD maxLength = 0;
-    if (FAILED(buffer->GetMaxLength(&maxLength))) {
-        return 0;
-    }
-    const std::uint64_t offset = OffsetOfScanLine0(frame);
-    return offset >= maxLength ? 0 : static_cast<DWORD>(maxLength - offset);
+    std::uint64_t offset = 0;
+    return OffsetOfScanLine0(frame, offset) ? static_cast<DWORD>(frame.memoryLength - offset) : 0;
 }
 
-HRESULT ConvertYuy2ToBgr(IMFMediaBuffer* input, const LockedFrame& frame, DWORD width, cv::Mat& bgr)
+HRESULT ConvertYuy2ToBgr(const LockedFrame& frame, DWORD width, DWORD height, cv::Mat& bgr)
 {
-    const std::uint64_t rowStep = static_cast<std::uint64_t>(std::llabs(frame.stride));
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * 2;
-    DWORD maxLength = 0;
-    input->GetMaxLength(&maxLength);
-    if (frame.height == 0 || rowStep < rowBytes ||
-        rowStep * (frame.height - 1) + rowBytes > maxLength) {
+    if (height == 0 || !RowsInside(frame, height, rowBytes)) {
         return MF_E_BUFFERTOOSMALL;
     }
-    const int rows = static_cast<int>(frame.height);
+    const int rows = static_cast<int>(height);
     const int columns = static_cast<int>(width);
+    const std::uint64_t rowStep = RowStep(frame);
     if (frame.stride >= 0) {
         const cv::Mat yuy2(rows, columns, CV_8UC2, frame.scanLine0, rowStep);
         cv::cvtColor(yuy2, bgr, cv::COLOR_YUV2BGR_YUY2);
         return S_OK;
     }
     // Bottom-up rows: convert as they lie in memory, then turn the image upright.
-    BYTE* const memoryStart = frame.scanLine0 - rowStep * (frame.height - 1);
-    const cv::Mat yuy2(rows, columns, CV_8UC2, memoryStart, rowStep);
+    BYTE* const lowestRow = frame.scanLine0 - rowStep * (height - 1);
+    const cv::Mat yuy2(rows, columns, CV_8UC2, lowestRow, rowStep);
     cv::cvtColor(yuy2, bgr, cv::COLOR_YUV2BGR_YUY2);
     cv::flip(bgr, bgr, 0);
     return S_OK;
@@ -67,8 +90,11 @@ HRESULT PackYuy2Output(const cv::Mat& image, IMFMediaBuffer* output, const Locke
     const auto rows = static_cast<std::uint32_t>(continuous.rows);
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(columns) * 2;
     const std::uint64_t packedSize = rowBytes * rows;
+    if (packedSize > MaxLength(output)) {
+        return MF_E_BUFFERTOOSMALL;
+    }
     if (out.stride >= 0) {
-        if (packedSize > BytesFromScanLine0(output, out)) {
+        if (packedSize > BytesFromScanLine0(out)) {
             return MF_E_BUFFERTOOSMALL;
         }
         PackBgrToYuy2(continuous.data, out.scanLine0, columns, rows);
@@ -77,10 +103,10 @@ HRESULT PackYuy2Output(const cv::Mat& image, IMFMediaBuffer* output, const Locke
     }
     // Bottom-up rows: scan line 0 is the last row in memory, so the rows are
     // written upwards along the stride, each inside the buffer.
-    const std::uint64_t rowStep = static_cast<std::uint64_t>(std::llabs(out.stride));
-    if (rowStep < rowBytes || rows > out.height) {
+    if (!RowsInside(out, rows, rowBytes)) {
         return MF_E_BUFFERTOOSMALL;
     }
+    const std::uint64_t rowStep = RowStep(out);
     for (std::uint32_t row = 0; row < rows; ++row) {
         PackBgrToYuy2(continuous.ptr(static_cast<int>(row)), out.scanLine0 - rowStep * row, columns,
                       1);
@@ -93,19 +119,12 @@ HRESULT CopyFrameBytes(IMFMediaBuffer* input, const LockedFrame& in, IMFMediaBuf
                        const LockedFrame& out)
 {
     DWORD currentLength = 0;
-    DWORD inputMaxLength = 0;
-    DWORD outputMaxLength = 0;
     input->GetCurrentLength(&currentLength);
-    input->GetMaxLength(&inputMaxLength);
-    output->GetMaxLength(&outputMaxLength);
-    if (currentLength > inputMaxLength) {
-        currentLength = inputMaxLength;
-    }
-    if (currentLength > outputMaxLength) {
+    const DWORD count = std::min(currentLength, in.memoryLength);
+    if (count > out.memoryLength || count > MaxLength(output)) {
         return MF_E_BUFFERTOOSMALL;
     }
-    std::memcpy(out.scanLine0 - OffsetOfScanLine0(out), in.scanLine0 - OffsetOfScanLine0(in),
-                currentLength);
-    output->SetCurrentLength(currentLength);
+    std::memcpy(out.memory, in.memory, count);
+    output->SetCurrentLength(count);
     return S_OK;
 }

@@ -147,11 +147,11 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     LockedFrame in{};
     LockedFrame out{};
     UINT32 width = 0;
-    hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width);
+    UINT32 height = 0;
+    hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width, height);
     if (FAILED(hr)) {
         return hr;
     }
-    const UINT32 height = in.height;
 
     EnsureWorkImage(m_matFrame, width, height);
     EnsureWorkImage(m_matWork, width, height);
@@ -159,7 +159,7 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     if (isMjpg) {
         hr = DecodeMjpg(input, width, height);
     } else {
-        hr = ConvertYuy2ToBgr(input, in, width, m_matFrame);
+        hr = ConvertYuy2ToBgr(in, width, height, m_matFrame);
     }
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
@@ -202,14 +202,13 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
 // the input first. Failures are reported here.
 HRESULT CMft0::LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
                                 VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
-                                UINT32& width)
+                                UINT32& width, UINT32& height)
 {
     LONG defaultStride = 0;
     HRESULT hr = GetDefaultStride(&defaultStride);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
-    UINT32 height = 0;
     hr = MFGetAttributeSize(m_pInputType.Get(), MF_MT_FRAME_SIZE, &width, &height);
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
@@ -222,8 +221,12 @@ HRESULT CMft0::LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferL
     if (FAILED(hr)) {
         return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
     }
-    in.height = height;
-    out.height = height;
+    const VideoBufferLock::Memory inputMemory = inputLock.LockedMemory();
+    const VideoBufferLock::Memory outputMemory = outputLock.LockedMemory();
+    in.memory = inputMemory.begin;
+    in.memoryLength = inputMemory.length;
+    out.memory = outputMemory.begin;
+    out.memoryLength = outputMemory.length;
     return S_OK;
 }
 
@@ -235,7 +238,8 @@ HRESULT CMft0::PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBu
     LockedFrame in{};
     LockedFrame out{};
     UINT32 width = 0;
-    HRESULT hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width);
+    UINT32 height = 0;
+    HRESULT hr = LockFrameBuffers(onProcessOutput, inputLock, outputLock, in, out, width, height);
     if (FAILED(hr)) {
         return hr;
     }
@@ -347,7 +351,9 @@ HRESULT CMft0::EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const Lo
                     TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0) {
         return E_FAIL;
     }
-    if (compressedSize > BytesFromScanLine0(output, out)) {
+    DWORD maxLength = 0;
+    output->GetMaxLength(&maxLength);
+    if (compressedSize > maxLength || compressedSize > BytesFromScanLine0(out)) {
         return MF_E_BUFFERTOOSMALL;
     }
     std::memcpy(out.scanLine0, destination, compressedSize);

@@ -123,7 +123,7 @@ private:
                                IMFMediaBuffer* output);
     HRESULT LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
                              VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
-                             UINT32& width);
+                             UINT32& width, UINT32& height);
     void ApplyPluginSwitches();
     HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height);
     // Runs the enabled plug-ins; gives the work image the chain ended on.

@@ -36,6 +36,9 @@ HRESULT VideoBufferLock::Lock(LONG defaultStride, DWORD height, BYTE** scanLine0
     if (m_p2DBuffer) {
         const HRESULT hr = m_p2DBuffer->Lock2D(scanLine0, stride);
         m_bLocked = SUCCEEDED(hr);
+        if (m_bLocked) {
+            m_memory = RowsOf2DBuffer(*scanLine0, *stride);
+        }
         return hr;
     }
     BYTE* memory = nullptr;
@@ -56,5 +59,26 @@ HRESULT VideoBufferLock::Lock(LONG defaultStride, DWORD height, BYTE** scanLine0
     }
     *stride = defaultStride;
     m_bLocked = true;
+    m_memory = Memory{memory, maxLength};
     return S_OK;
+}
+
+// Rows may differ in number from the frame's, and in a bottom-up buffer scan
+// line 0 is the last of them, so only the buffer can say where its memory
+// begins: as many whole rows as its contiguous length holds.
+VideoBufferLock::Memory VideoBufferLock::RowsOf2DBuffer(BYTE* scanLine0, LONG pitch) const
+{
+    DWORD contiguousLength = 0;
+    if (pitch == 0 || FAILED(m_p2DBuffer->GetContiguousLength(&contiguousLength))) {
+        return Memory{scanLine0, 0};
+    }
+    const std::uint64_t rowBytes =
+        pitch < 0 ? 0 - static_cast<std::uint64_t>(pitch) : static_cast<std::uint64_t>(pitch);
+    const std::uint64_t rows = contiguousLength / rowBytes;
+    if (rows == 0) {
+        return Memory{scanLine0, 0};
+    }
+    const auto length = static_cast<DWORD>(rows * rowBytes);
+    return pitch > 0 ? Memory{scanLine0, length}
+                     : Memory{scanLine0 - rowBytes * (rows - 1), length};
 }

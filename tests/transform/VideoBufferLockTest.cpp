@@ -100,6 +100,47 @@ TEST(VideoBufferLock, BufferWithRowsAnswersWhatLock2DGives)
     EXPECT_NE(rows->GetScanline0AndPitch(&scanLine0, &pitch), S_OK);
 }
 
+// The memory comes from the buffer: the flat lock's memory and maximum length,
+// or the whole rows of a 2-D buffer's contiguous length, whatever the height.
+TEST(VideoBufferLock, LockedMemoryIsWhatTheBufferHolds)
+{
+    Counted flat = MakeCounted(1000, false);
+    {
+        VideoBufferLock lock(flat.owner.Get());
+        BYTE* scanLine0 = nullptr;
+        LONG stride = 0;
+        EXPECT_EQ(lock.LockedMemory().length, 0u);
+        ASSERT_EQ(lock.Lock(-100, 4, &scanLine0, &stride), S_OK);
+        EXPECT_EQ(lock.LockedMemory().begin, flat.buffer->Memory());
+        EXPECT_EQ(lock.LockedMemory().length, 1000u);
+    }
+    for (const BOOL bottomUp : {FALSE, TRUE}) {
+        SCOPED_TRACE(bottomUp ? "bottom-up rows" : "top-down rows");
+        ComPtr<IMFMediaBuffer> buffer;
+        ASSERT_EQ(MFCreate2DMediaBuffer(64, 10, MakeFourCC('Y', 'U', 'Y', '2'), bottomUp,
+                                        buffer.ReleaseAndGetAddressOf()),
+                  S_OK);
+        BYTE* memory = nullptr;
+        ASSERT_EQ(buffer->Lock(&memory, nullptr, nullptr), S_OK);
+        buffer->Unlock();
+        VideoBufferLock lock(buffer.Get());
+        BYTE* scanLine0 = nullptr;
+        LONG stride = 0;
+        ASSERT_EQ(lock.Lock(128, 720, &scanLine0, &stride), S_OK);
+        EXPECT_EQ(lock.LockedMemory().begin, memory);
+        EXPECT_EQ(lock.LockedMemory().length, 1280u);
+    }
+    // A 2-D buffer that gives no contiguous length gives no memory to use.
+    Counted rows = MakeCounted(64, true);
+    rows.buffer->scanLine0 = rows.buffer->Memory();
+    rows.buffer->pitch = 16;
+    VideoBufferLock lock(rows.owner.Get());
+    BYTE* scanLine0 = nullptr;
+    LONG stride = 0;
+    ASSERT_EQ(lock.Lock(16, 4, &scanLine0, &stride), S_OK);
+    EXPECT_EQ(lock.LockedMemory().length, 0u);
+}
+
 TEST(VideoBufferLock, SuccessfulLockUnlocksOnceWhenReleased)
 {
     for (const bool rows : {false, true}) {
