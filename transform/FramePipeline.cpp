@@ -156,8 +156,10 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     EnsureWorkImage(m_matFrame, width, height);
     EnsureWorkImage(m_matWork, width, height);
 
+    // The normal road's result: S_OK, or the plain unlock's of the MJPG input.
+    HRESULT result = S_OK;
     if (isMjpg) {
-        hr = DecodeMjpg(input, width, height);
+        hr = DecodeMjpg(input, width, height, result);
     } else {
         hr = ConvertYuy2ToBgr(in, width, height, m_matFrame);
     }
@@ -195,7 +197,7 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
         return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, written);
     }
     m_tsEncoded = SteadyNowNs();
-    return hr;
+    return result;
 }
 
 // The input's default stride and frame size, and both buffers locked with them,
@@ -252,7 +254,9 @@ HRESULT CMft0::PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBu
     return S_OK;
 }
 
-HRESULT CMft0::DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height)
+// A failed lock ends the frame; a failed unlock does not, its code only becomes
+// the frame's result.
+HRESULT CMft0::DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height, HRESULT& unlocked)
 {
     BYTE* data = nullptr;
     DWORD currentLength = 0;
@@ -266,7 +270,8 @@ HRESULT CMft0::DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height)
     tjDecompress2(m_tjDecompressor, data, currentLength, m_matFrame.data, static_cast<int>(width),
                   static_cast<int>(width) * 3, static_cast<int>(height), TJPF_BGR,
                   kTurboJpegDecodeFlags);
-    return input->Unlock();
+    unlocked = input->Unlock();
+    return S_OK;
 }
 
 cv::Mat CMft0::RunPlugins(DmftSettings& settings)

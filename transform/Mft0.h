@@ -125,7 +125,7 @@ private:
                              VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
                              UINT32& width, UINT32& height);
     void ApplyPluginSwitches();
-    HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height);
+    HRESULT DecodeMjpg(IMFMediaBuffer* input, UINT32 width, UINT32 height, HRESULT& unlocked);
     // Runs the enabled plug-ins; gives the work image the chain ended on.
     cv::Mat RunPlugins(DmftSettings& settings);
     void AddFrameRateLine();

@@ -3,6 +3,7 @@
 
 #include "diagnostics/MemorySink.h"
 #include "tests/transform/FrameSamples.h"
+#include "tests/transform/GuardedFrameBuffer.h"
 #include "tests/transform/Mft0Fixture.h"
 #include "transform/ProcessState.h"
 #include "veyra/Transform.h"
@@ -152,6 +153,30 @@ TEST_F(FramePipelineTest, Yuy2FrameIsProcessedInTheCamerasBuffer)
     EXPECT_EQ(duration, 333);
     const cv::Mat back = UnpackYuy2(CurrentBytes(buffer.Get()), kWidth, kHeight);
     EXPECT_LT(MeanDifference(back, UnpackYuy2(packed, kWidth, kHeight)), 2.0);
+}
+
+// The plain unlock's failure is the frame's result, but the frame is processed.
+TEST_F(FramePipelineTest, FailedUnlockOfTheMjpgInputStillProcessesTheFrame)
+{
+    UseType(MFVideoFormat_MJPG);
+    const std::vector<std::uint8_t> jpeg = CompressJpeg(QuadrantImage(kWidth, kHeight));
+    const ComPtr<GuardedFrameBuffer> buffer =
+        GuardedFrameBuffer::Create(kWidth * 3, kHeight, GuardedFrameBuffer::Rows::None,
+                                   GuardedFrameBuffer::Placement::AgainstEnd);
+    std::memcpy(buffer->Memory(), jpeg.data(), jpeg.size());
+    buffer->SetCurrentLength(static_cast<DWORD>(jpeg.size()));
+    const HRESULT unlockFailure = HRESULT_FROM_WIN32(158);
+    buffer->unlockResult = unlockFailure;
+
+    ComPtr<IMFSample> output;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(buffer.Get(), &output), unlockFailure);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(output);
+    const std::vector<std::uint8_t> written = CurrentBytes(buffer.Get());
+    EXPECT_NE(written, jpeg);
+    EXPECT_EQ(DecompressJpeg(written).size(), cv::Size(kWidth, kHeight));
+    EXPECT_EQ(FunctionsWith("HR="), std::vector<std::string>{"CMft0::ProcessOutput"});
 }
 
 TEST_F(FramePipelineTest, MjpgFrameIsReencodedAtTheFrameSize)
