@@ -215,12 +215,15 @@ HRESULT CMft0::SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dw
 
 // The current output type becomes the transform's own copy of the proposal, the
 // current input type the matched input entry. The upscale state follows the
-// last proposal that was matched, tested or set.
+// last proposal that was matched, tested or set; a proposal whose copy cannot
+// be made is not set, so it leaves the upscale state as it was too.
 HRESULT CMft0::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
     HRESULT hr = S_OK;
     {
         CriticalSectionLock lock(m_critSec);
+        const std::int32_t upscaleActiveBefore = UpscaleActive;
+        const bool upscaleBefore = m_frameRecord.upscale;
         FormatWidthHeightFps proposed;
         OutputMatch match;
         if (dwOutputStreamID != 0) {
@@ -251,6 +254,8 @@ HRESULT CMft0::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD 
             }
             if (FAILED(hr)) {
                 hr = VEYRA_REPORT_FAILURE(hr);
+                UpscaleActive = upscaleActiveBefore;
+                m_frameRecord.upscale = upscaleBefore;
             } else {
                 m_pOutputType = std::move(output);
                 m_pInputType = match.entry;

@@ -428,7 +428,9 @@ TEST_F(NegotiatedTest, SetInputLeavesTheUpscaleState)
     ExpectUpscale(true);
 }
 
-TEST_F(NegotiatedTest, OutputCopyThatFailsKeepsTheCurrentTypes)
+// A proposal whose copy cannot be made is not set: the current types and the
+// upscale state stay as they were, whichever way the refused match went.
+TEST_F(NegotiatedTest, OutputCopyThatFailsKeepsTheCurrentTypesAndUpscaleState)
 {
     SetBoth("YUY2 640x480 30/1");
     const ComPtr<IMFMediaType> failing =
@@ -437,7 +439,13 @@ TEST_F(NegotiatedTest, OutputCopyThatFailsKeepsTheCurrentTypes)
     EXPECT_THAT(Reporters("8007000e"), ElementsAre("CMft0::SetOutputType"));
     EXPECT_EQ(CurrentInput(transform_.Get()).Get(), Entry("YUY2 640x480 30/1"));
     EXPECT_EQ(Describe(CurrentOutput(transform_.Get()).Get()), "YUY2 640x480 30/1");
-    // The match itself stood, so the upscale state follows it.
+    ExpectUpscale(false);
+
+    ASSERT_EQ(transform_->SetOutputType(0, MakeType(Yuy2(1920, 1080)).Get(), 0), S_OK);
+    const ComPtr<IMFMediaType> failingExact =
+        CopyFailingMediaType::CopyOf(MakeType(Yuy2(640, 480)).Get(), 1);
+    EXPECT_EQ(transform_->SetOutputType(0, failingExact.Get(), 0), E_OUTOFMEMORY);
+    EXPECT_EQ(Describe(CurrentOutput(transform_.Get()).Get()), "YUY2 1920x1080 30/1");
     ExpectUpscale(true);
 }
 
