@@ -44,31 +44,32 @@ std::string StatisticText(double duration, double maximum, std::uint64_t maximum
 HRESULT CMft0::ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
 {
     HRESULT hr = S_OK;
-    EnterCriticalSection(&m_critSec);
-    if (pSample == nullptr) {
-        hr = VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
-    } else if (dwFlags != 0) {
-        hr = VEYRA_REPORT_FAILURE(E_FAIL);
-    } else if (dwInputStreamID != 0) {
-        hr = VEYRA_REPORT_FAILURE(MF_E_INVALIDSTREAMNUMBER);
-    } else if (!m_pInputType || !m_pOutputType) {
-        hr = VEYRA_REPORT_FAILURE(MF_E_NOTACCEPTING);
-    } else if (m_pSample) {
-        hr = VEYRA_REPORT_FAILURE(MF_E_NOTACCEPTING);
-    } else {
-        DWORD bufferCount = 0;
-        hr = pSample->GetBufferCount(&bufferCount);
-        if (FAILED(hr)) {
-            hr = VEYRA_REPORT_FAILURE(hr);
-        } else if (bufferCount == 0) {
+    {
+        const CriticalSectionLock lock(m_critSec);
+        if (pSample == nullptr) {
+            hr = VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
+        } else if (dwFlags != 0) {
             hr = VEYRA_REPORT_FAILURE(E_FAIL);
-        } else if (bufferCount > 1) {
-            hr = VEYRA_REPORT_FAILURE(MF_E_SAMPLE_HAS_TOO_MANY_BUFFERS);
+        } else if (dwInputStreamID != 0) {
+            hr = VEYRA_REPORT_FAILURE(MF_E_INVALIDSTREAMNUMBER);
+        } else if (!m_pInputType || !m_pOutputType) {
+            hr = VEYRA_REPORT_FAILURE(MF_E_NOTACCEPTING);
+        } else if (m_pSample) {
+            hr = VEYRA_REPORT_FAILURE(MF_E_NOTACCEPTING);
         } else {
-            m_pSample = ComPtr<IMFSample>(pSample);
+            DWORD bufferCount = 0;
+            hr = pSample->GetBufferCount(&bufferCount);
+            if (FAILED(hr)) {
+                hr = VEYRA_REPORT_FAILURE(hr);
+            } else if (bufferCount == 0) {
+                hr = VEYRA_REPORT_FAILURE(E_FAIL);
+            } else if (bufferCount > 1) {
+                hr = VEYRA_REPORT_FAILURE(MF_E_SAMPLE_HAS_TOO_MANY_BUFFERS);
+            } else {
+                m_pSample = ComPtr<IMFSample>(pSample);
+            }
         }
     }
-    LeaveCriticalSection(&m_critSec);
 
     VEYRA_LOG_FIRST_CALLS(processInputCalls, hr);
     return hr;
@@ -89,13 +90,15 @@ HRESULT CMft0::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     m_tsProcessStart = SteadyNowNs();
     m_frameRecord.frameCount += 1;
 
-    EnterCriticalSection(&m_critSec);
-    const HRESULT hr =
-        DeliverOutput(VEYRA_THIS_FUNCTION, dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
-    // Whatever the outcome, the held frame is done with: a sample never
-    // outlives the next ProcessOutput.
-    m_pSample.Reset();
-    LeaveCriticalSection(&m_critSec);
+    HRESULT hr = S_OK;
+    {
+        const CriticalSectionLock lock(m_critSec);
+        hr = DeliverOutput(VEYRA_THIS_FUNCTION, dwFlags, cOutputBufferCount, pOutputSamples,
+                           pdwStatus);
+        // Whatever the outcome, the held frame is done with: a sample never
+        // outlives the next ProcessOutput.
+        m_pSample.Reset();
+    }
 
     m_tsProcessEnd = SteadyNowNs();
     VEYRA_LOG_FIRST_CALLS(processOutputCalls, hr);

@@ -3,6 +3,7 @@
 #include "platform/com/TaskMemory.h"
 #include "platform/mf/Errors.h"
 #include "platform/mf/NoThrow.h"
+#include "platform/mf/ScopedLocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -440,7 +441,8 @@ HRESULT AttributeStore::CopyAllItems(IMFAttributes* destination) const
         if (FAILED(hr)) {
             return hr;
         }
-        hr = destination->LockStore();
+        const ScopedStoreLock lock(destination);
+        hr = lock.Result();
         if (FAILED(hr)) {
             return hr;
         }
@@ -456,7 +458,6 @@ HRESULT AttributeStore::CopyAllItems(IMFAttributes* destination) const
             }
             PropVariantClear(&value);
         }
-        destination->UnlockStore();
         return hr;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/com/TaskMemory.h"
 #include "platform/mf/Errors.h"
+#include "platform/mf/ScopedLocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -185,7 +186,9 @@ HRESULT AttributeValueToPropVariant(const AttributeValue& value, PROPVARIANT* de
 HRESULT ReadAllAttributeItems(IMFAttributes* store, AttributeItems* items)
 {
     items->clear();
-    HRESULT hr = store->LockStore();
+    // Growing the list may throw; the store is unlocked all the same.
+    const ScopedStoreLock lock(store);
+    HRESULT hr = lock.Result();
     if (FAILED(hr)) {
         return hr;
     }
@@ -204,7 +207,6 @@ HRESULT ReadAllAttributeItems(IMFAttributes* store, AttributeItems* items)
             items->push_back(std::move(item));
         }
     }
-    store->UnlockStore();
     return hr;
 }
 

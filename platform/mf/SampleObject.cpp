@@ -5,6 +5,7 @@
 #include "platform/mf/AttributesImpl.h"
 #include "platform/mf/MfApi.h"
 #include "platform/mf/NoThrow.h"
+#include "platform/mf/ScopedLocks.h"
 
 #include <cstring>
 #include <limits>
@@ -218,34 +219,27 @@ private:
     // Callers hold the store's lock.
     HRESULT CopyInto(IMFMediaBuffer* destination) const
     {
-        BYTE* target = nullptr;
-        DWORD capacity = 0;
-        HRESULT hr = destination->Lock(&target, &capacity, nullptr);
-        if (FAILED(hr)) {
-            return hr;
-        }
         DWORD copied = 0;
-        for (const ComPtr<IMFMediaBuffer>& buffer : buffers_) {
-            BYTE* source = nullptr;
-            DWORD length = 0;
-            hr = buffer->Lock(&source, nullptr, &length);
-            if (FAILED(hr)) {
-                break;
+        {
+            const ScopedBufferLock target(destination);
+            if (FAILED(target.Result())) {
+                return target.Result();
             }
-            if (length > capacity - copied) {
-                hr = MF_E_BUFFERTOOSMALL;
-            } else {
+            for (const ComPtr<IMFMediaBuffer>& buffer : buffers_) {
+                const ScopedBufferLock source(buffer.Get());
+                if (FAILED(source.Result())) {
+                    return source.Result();
+                }
+                const DWORD length = source.CurrentLength();
+                if (length > target.MaxLength() - copied) {
+                    return MF_E_BUFFERTOOSMALL;
+                }
                 // The destination may be one of our own buffers.
-                std::memmove(target + copied, source, length);
+                std::memmove(target.Data() + copied, source.Data(), length);
                 copied += length;
             }
-            buffer->Unlock();
-            if (FAILED(hr)) {
-                break;
-            }
         }
-        destination->Unlock();
-        return SUCCEEDED(hr) ? destination->SetCurrentLength(copied) : hr;
+        return destination->SetCurrentLength(copied);
     }
 
     DWORD flags_ = 0;

@@ -7,9 +7,33 @@
 #include "tests/transform/FailingAllocation.h"
 #include "tools/devicestream/CameraPresets.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using veyra::devicestream::Webcam720p;
 
 namespace {
+
+// Whether another thread gets to read the store, within a bounded wait: a lock
+// left held by a failed call would keep it waiting for good.
+bool AnotherThreadReads(IMFAttributes* store)
+{
+    std::promise<void> read;
+    std::future<void> done = read.get_future();
+    std::thread reader([store, &read] {
+        UINT32 count = 0;
+        store->GetCount(&count);
+        read.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // It stays blocked; the test process ends with the failure.
+        reader.detach();
+        return false;
+    }
+    reader.join();
+    return true;
+}
 
 // Without a logger: records are the logging door's own affair.
 class OutOfMemoryTest : public CameraTest {
@@ -43,7 +67,7 @@ TEST_F(OutOfMemoryTest, InputListThatCannotGrowIsAResult)
 }
 
 // Every allocation of a whole negotiation in turn fails once; each call still
-// answers with a result.
+// answers with a result, and no lock of the proposed types stays held.
 TEST(OutOfMemorySweep, EveryAllocationOfANegotiationMayFail)
 {
     const veyra::test::TemporaryPrefix prefix;
@@ -89,6 +113,8 @@ TEST(OutOfMemorySweep, EveryAllocationOfANegotiationMayFail)
         if (!failed) {
             EXPECT_EQ(results.back(), S_OK);
         }
+        ASSERT_TRUE(AnotherThreadReads(input.Get()));
+        ASSERT_TRUE(AnotherThreadReads(output.Get()));
     }
 }
 
