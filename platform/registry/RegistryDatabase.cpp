@@ -1,10 +1,8 @@
 #include "platform/registry/RegistryDatabase.h"
 
 #include "platform/prefix/Prefix.h"
+#include "platform/registry/DatabaseFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -103,14 +101,13 @@ void Configure(sqlite3* db)
     }
 }
 
-sqlite3* OpenConfigured(const std::filesystem::path& file, bool create)
+sqlite3* OpenConfigured(const std::filesystem::path& file)
 {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int result = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(db);
-        throw RegistryFailure{ErrorFromSqlite(result, create)};
+        throw RegistryFailure{ErrorFromSqlite(result, false)};
     }
     try {
         Configure(db);
@@ -119,28 +116,6 @@ sqlite3* OpenConfigured(const std::filesystem::path& file, bool create)
         throw;
     }
     return db;
-}
-
-// A new database is made whole under a name of its own and then linked into
-// place, so that no process ever opens one half made: switching a fresh file
-// to WAL while another process creates the tables would hold both up for the
-// whole busy timeout. When another process links first, its file is used.
-void CreateDatabaseFile(const std::filesystem::path& file)
-{
-    const std::filesystem::path fresh =
-        file.string() + ".new-" + std::to_string(getpid()) + "-" + std::to_string(gettid());
-    std::error_code ignored;
-    try {
-        sqlite3_close_v2(OpenConfigured(fresh, true));
-    } catch (...) {
-        std::filesystem::remove(fresh, ignored);
-        throw;
-    }
-    const bool linked = link(fresh.c_str(), file.c_str()) == 0 || errno == EEXIST;
-    std::filesystem::remove(fresh, ignored);
-    if (!linked) {
-        throw RegistryFailure{static_cast<LONG>(ERROR_CANTOPEN)};
-    }
 }
 
 // The thread's connection to the current prefix's database, opened when the
@@ -165,11 +140,14 @@ sqlite3* Acquire(bool create)
         if (!std::filesystem::create_directories(prefix, error) && error) {
             throw RegistryFailure{static_cast<LONG>(ERROR_CANTOPEN)};
         }
-        CreateDatabaseFile(file);
+        // Made whole before it has a name, so that no process ever opens one
+        // half made: switching a fresh file to WAL while another process
+        // creates the tables would hold both up for the whole busy timeout.
+        CreateDatabaseFile(file, kSchema);
     }
     sqlite3* db = nullptr;
     try {
-        db = OpenConfigured(file, false);
+        db = OpenConfigured(file);
     } catch (const RegistryFailure& failure) {
         if (!create && failure.code == static_cast<LONG>(ERROR_CANTOPEN) &&
             !std::filesystem::exists(file, error)) {

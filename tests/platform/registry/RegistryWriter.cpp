@@ -1,11 +1,15 @@
 // A process that writes the racing values: veyra_registry_writer WRITER COUNT.
 // Each write stores the same pattern in the shared value "shared" and in the
-// writer's own "writer-N", then adds one to "counter" in a transaction.
+// writer's own "writer-N", then adds one to "counter" in a transaction. Once
+// all three calls have returned success, the write's number goes to standard
+// output on a line of its own: the write is acknowledged.
 
 #include "platform/com/HResult.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryTransaction.h"
 #include "tests/platform/registry/RacePattern.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +64,11 @@ int main(int argc, char** argv)
         if (!Set(key, u"shared", REG_BINARY, pattern) || !Set(key, own, REG_BINARY, pattern) ||
             !Increment(key)) {
             std::fprintf(stderr, "writer %u: write %u failed\n", writer, write);
+            return 1;
+        }
+        // Unbuffered, so that nothing acknowledged waits in this process.
+        const std::string acknowledged = std::to_string(write) + "\n";
+        if (::write(STDOUT_FILENO, acknowledged.data(), acknowledged.size()) < 0) {
             return 1;
         }
     }
