@@ -127,10 +127,11 @@ private:
             library_.imports.emplace_back(fields[1]);
             return std::nullopt;
         }
-        if (kind == "interface" || kind == "coclass" || kind == "enum") {
+        if (kind == "interface" || kind == "coclass" || kind == "enum" || kind == "struct" ||
+            kind == "union") {
             return Type(fields);
         }
-        if (kind == "method" || kind == "implements" || kind == "value") {
+        if (kind == "method" || kind == "implements" || kind == "value" || kind == "field") {
             return Member(fields);
         }
         return "unknown or misplaced record \"" + std::string(kind) + "\"";
@@ -170,11 +171,11 @@ private:
         TypeDescription type;
         const std::string_view kind = fields[0];
         std::size_t firstFlag = 0;
-        if (kind == "enum") {
+        if (kind == "enum" || kind == "struct" || kind == "union") {
             if (fields.size() != 2) {
-                return "enum takes a name";
+                return std::string(kind) + " takes a name";
             }
-            type.kind = TKIND_ENUM;
+            type.kind = kind == "enum" ? TKIND_ENUM : kind == "struct" ? TKIND_RECORD : TKIND_UNION;
             firstFlag = fields.size();
         } else {
             const bool isInterface = kind == "interface";
@@ -225,6 +226,14 @@ private:
                 return "value takes a name and a number";
             }
             owner->values.push_back(EnumValue{std::string(fields[1]), *value});
+            return std::nullopt;
+        }
+        if (kind == "field" && owner != nullptr &&
+            (owner->kind == TKIND_RECORD || owner->kind == TKIND_UNION)) {
+            if (fields.size() != 3) {
+                return "field takes a type and a name";
+            }
+            owner->fields.push_back(Field{std::string(fields[1]), std::string(fields[2])});
             return std::nullopt;
         }
         return "\"" + std::string(kind) + "\" outside the type it belongs to";

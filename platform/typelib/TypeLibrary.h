@@ -1,8 +1,8 @@
 #pragma once
 // A type library in the platform's own text form: what a library describes
-// (its classes, interfaces with their methods, enumerations) and the parser of
-// that form. Each line is one record, its fields separated by blanks; "#"
-// starts a comment line. The first record is "typelib 1", the second
+// (its classes, interfaces with their methods, structures and unions with their
+// fields, enumerations) and the parser of that form. Each line is one record, its fields separated
+// by blanks; "#" starts a comment line. The first record is "typelib 1", the second
 //
 //   library NAME {LIBID} MAJOR.MINOR LCID win32|win64
 //
@@ -12,6 +12,11 @@
 //   interface NAME {IID} BASE [FLAG...]     method ID NAME RETURN [DIR:TYPE:NAME...]
 //   coclass NAME {CLSID} [FLAG...]          implements NAME [default] [source]
 //   enum NAME                               value NAME NUMBER
+//   struct NAME                             field TYPE NAME
+//   union NAME                              field TYPE NAME
+//
+// A TYPE is a type's name, followed by "*" for each level of pointer or by
+// "[]" for a conformant array; the parser keeps it as written.
 //
 // FLAG is cancreate, hidden, dual, nonextensible, oleautomation, restricted or
 // aggregatable; DIR is "in", "out" or "in,out"; numbers are decimal or
@@ -76,15 +81,21 @@ struct EnumValue {
     LONG value = 0;
 };
 
+struct Field {
+    std::string type;
+    std::string name;
+};
+
 struct TypeDescription {
     TYPEKIND kind = TKIND_INTERFACE;
     std::string name;
-    GUID guid = GUID_NULL;  // none for an enumeration
+    GUID guid = GUID_NULL;  // none for an enumeration, a structure or a union
     WORD flags = 0;         // TYPEFLAG_*
     std::string base;       // interfaces only
     std::vector<Method> methods;
     std::vector<ImplementedInterface> interfaces;
     std::vector<EnumValue> values;
+    std::vector<Field> fields;  // structures and unions
 };
 
 struct TypeLibrary {

@@ -29,6 +29,15 @@ interface IEvents {11111111-2222-3333-4444-555555555558} IUnknown dual hidden
 enum Mode
 value Off 0
 value On -1
+
+struct tagProbeRecord
+field ULONG cElems
+field tagProbeRecord* pNext
+field USHORT[] rgData
+
+union __ProbeUnion
+field LONG lVal
+field tagProbeRecord* pRecord
 )";
 
 TypeLibrary Parsed(const std::string& text)
@@ -51,7 +60,7 @@ TEST(TypeLibrary, ReadsTheLibraryAndItsTypes)
     EXPECT_EQ(library.lcid, 0x409u);
     EXPECT_EQ(library.syskind, SYS_WIN32);
     EXPECT_EQ(library.imports, std::vector<std::string>{"stdole2.tlb"});
-    ASSERT_EQ(library.types.size(), 4u);
+    ASSERT_EQ(library.types.size(), 6u);
 
     const auto* probe = library.Find("Probe");
     ASSERT_NE(probe, nullptr);
@@ -78,6 +87,20 @@ TEST(TypeLibrary, ReadsTheLibraryAndItsTypes)
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(mode->values.size(), 2u);
     EXPECT_EQ(mode->values[1].value, -1);
+
+    const auto* record = library.Find("tagProbeRecord");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->kind, TKIND_RECORD);
+    EXPECT_EQ(record->guid, GUID_NULL);
+    ASSERT_EQ(record->fields.size(), 3u);
+    EXPECT_EQ(record->fields[1].type, "tagProbeRecord*");
+    EXPECT_EQ(record->fields[1].name, "pNext");
+    EXPECT_EQ(record->fields[2].type, "USHORT[]");
+    const auto* variants = library.Find("__ProbeUnion");
+    ASSERT_NE(variants, nullptr);
+    EXPECT_EQ(variants->kind, TKIND_UNION);
+    ASSERT_EQ(variants->fields.size(), 2u);
+    EXPECT_EQ(variants->fields[0].name, "lVal");
 }
 
 TEST(TypeLibrary, SaysWhereATextIsWrong)
@@ -114,6 +137,11 @@ TEST(TypeLibrary, SaysWhereATextIsWrong)
         {head + "coclass C {11111111-2222-3333-4444-555555555556}\nimplements INowhere\n", 4},
         {head + "coclass C {11111111-2222-3333-4444-555555555556}\nimplements I sometimes\n", 4},
         {head + "enum E\nimportlib stdole2.tlb\n", 4},
+        {head + "struct S {11111111-2222-3333-4444-555555555559}\n", 3},
+        {head + "struct S\nfield ULONG\n", 4},
+        {head + "enum E\nfield ULONG cElems\n", 4},
+        {head + "union U\nvalue A 1\n", 4},
+        {head + "struct S\nunion S\n", 4},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseTypeLibrary(c.text);
