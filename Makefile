@@ -4,6 +4,7 @@
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 CMAKE_FLAGS ?= -G Ninja
 
 # The demo's platform prefix: VEYRA_PREFIX, else the platform's own default
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?= -G Ninja
 DEMO_PREFIX := $(or $(VEYRA_PREFIX),$(if $(filter /%,$(XDG_DATA_HOME)),$(XDG_DATA_HOME),$(HOME)/.local/share)/veyra/prefix)
 DEMO_OUT ?= out
 
-.PHONY: demo test deps build build-sanitize clean
+.PHONY: demo test deps build build-sanitize build-tsan clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,6 +24,11 @@ build: deps
 build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEYRA_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+# Only the test programs of the ThreadSanitizer run (labelled tsan).
+build-tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEYRA_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tsan-tests
 
 # The main job: the transform installed and registered in the platform prefix,
 # 300 frames of the built-in scene streamed through it as 1280x720 MJPG with the
@@ -44,10 +50,12 @@ demo: deps
 	@echo "Platform prefix: $(DEMO_PREFIX)"
 
 # Every test: the suite as built, then the same suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
-test: build build-sanitize
+# and UndefinedBehaviorSanitizer, then the tests labelled tsan under
+# ThreadSanitizer.
+test: build build-sanitize build-tsan
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L tsan
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

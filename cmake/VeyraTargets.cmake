@@ -20,17 +20,32 @@ function(veyra_include_folders target scope)
 endfunction()
 
 # A GoogleTest executable whose cases CTest runs one process each, so that the
-# process-wide state of one case never leaks into another.
+# process-wide state of one case never leaks into another. LABELS go to every
+# case; the label tsan puts the program into the ThreadSanitizer run (the
+# build's tsan-tests target builds those programs).
 function(veyra_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     veyra_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock
                                           GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+    if(VEYRA_SANITIZE_THREAD)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TsanOptions.cpp)
+        target_compile_definitions(${name} PRIVATE
+            VEYRA_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    endif()
+    set(labels "")
+    if(ARG_LABELS)
+        set(labels LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VEYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                                    ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}")
+                                    ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}"
+                                    ${labels})
+    if("tsan" IN_LIST ARG_LABELS)
+        set_property(GLOBAL APPEND PROPERTY VEYRA_TSAN_TEST_PROGRAMS ${name})
+    endif()
 endfunction()
 
 # The prefix of a test that has not made its own: a folder below a plain file,
