@@ -12,8 +12,11 @@ namespace veyra::platform::wmi {
 namespace {
 
 // libpci reports only exhausted memory from name look-ups, and its default
-// handler ends the process instead.
-[[noreturn]] void OutOfMemory(char*, ...)
+// handler ends the process instead. Declared with libpci's own attribute,
+// which makes it part of the handler's type.
+void OutOfMemory(char*, ...) PCI_NONRET;
+
+void OutOfMemory(char*, ...)
 {
     throw std::bad_alloc();
 }

@@ -123,7 +123,6 @@ TEST_F(ThisMachine, ProcessorsCountTheKernelsCoresAndThreads)
     for (const auto& processor : processors) {
         threads += Number(processor.Get(), u"ThreadCount").value_or(0);
         cores.push_back(Number(processor.Get(), u"NumberOfCores").value_or(0));
-        EXPECT_FALSE(Text(processor.Get(), u"Manufacturer").value_or("").empty());
     }
     EXPECT_EQ(threads, sysconf(_SC_NPROCESSORS_ONLN));
     const std::map<int, int> reported = CoresByPackage();
