@@ -1,6 +1,7 @@
 // A program that installs a filter and then faults the way its first
 // argument names; the filter writes a minidump to C:\dump.dmp in the prefix
-// and prints what it was handed, then answers as the second argument says.
+// and prints what it was handed, then answers as the second argument says
+// ("continue-search"), or faults itself ("fault-in-filter").
 
 #include "platform/com/Thread.h"
 #include "platform/dbghelp/Exception.h"
@@ -15,10 +16,13 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
 LONG g_verdict = EXCEPTION_EXECUTE_HANDLER;
+bool g_faultInFilter = false;
+int* volatile g_nowhere = nullptr;
 
 LONG WriteDumpFilter(EXCEPTION_POINTERS* pointers)
 {
@@ -38,6 +42,9 @@ LONG WriteDumpFilter(EXCEPTION_POINTERS* pointers)
         static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionInformation[0]),
         static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionInformation[1]));
     ::write(1, line, static_cast<std::size_t>(length));
+    if (g_faultInFilter) {
+        *g_nowhere = 1;
+    }
     return g_verdict;
 }
 
@@ -78,9 +85,12 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[2], "continue-search") == 0) {
         g_verdict = EXCEPTION_CONTINUE_SEARCH;
     }
+    g_faultInFilter = argc >= 3 && std::strcmp(argv[2], "fault-in-filter") == 0;
     SetUnhandledExceptionFilter(WriteDumpFilter);
     if (mode == "null-write") {
         VeyraCrashByNullWrite(nullptr);
+    } else if (mode == "thread-null-write") {
+        std::thread([] { VeyraCrashByNullWrite(nullptr); }).join();
     } else if (mode == "stack-overflow") {
         return VeyraCrashByRecursion(0);
     } else if (mode == "divide") {
