@@ -86,7 +86,8 @@ void RollingFileSink::log(const spdlog::details::log_msg& msg)
 bool RollingFileSink::WriteFromSignalHandler(std::string_view line)
 {
     char converted[kMaxSignalLine * 2];
-    const std::size_t size = WithCrLf(line, converted, sizeof converted);
+    const std::size_t size =
+        line.size() <= kMaxSignalLine ? WithCrLf(line, converted, sizeof converted) : 0;
     if (size == 0) {
         return false;
     }
