@@ -296,7 +296,8 @@ TEST_F(MiniDumpWriteDumpTest, CallbackChoosesThreadsModulesFlagsAndMemory)
     // The first write finds the modules; the second leaves one of them out.
     MINIDUMP_CALLBACK_INFORMATION callback{RecordingCallback, &log};
     ASSERT_EQ(Write(MiniDumpNormal, nullptr, &callback), TRUE);
-    const veyra::test::DumpModule* libc = FindModule(Read().Modules(), "/libc.so.6");
+    const std::vector<veyra::test::DumpModule> firstModules = Read().Modules();
+    const veyra::test::DumpModule* libc = FindModule(firstModules, "/libc.so.6");
     ASSERT_NE(libc, nullptr);
     log = CallbackLog{};
     log.excludedThread = excluded;
@@ -309,8 +310,9 @@ TEST_F(MiniDumpWriteDumpTest, CallbackChoosesThreadsModulesFlagsAndMemory)
         EXPECT_NE(thread.ThreadId, excluded);
         EXPECT_EQ(thread.Stack.Memory.DataSize, 0u);  // ThreadWriteStack was cleared
     }
-    EXPECT_EQ(FindModule(dump.Modules(), "/libc.so.6"), nullptr);
-    EXPECT_NE(FindModule(dump.Modules(), "/libveyra-platform.so"), nullptr);
+    const std::vector<veyra::test::DumpModule> modules = dump.Modules();
+    EXPECT_EQ(FindModule(modules, "/libc.so.6"), nullptr);
+    EXPECT_NE(FindModule(modules, "/libveyra-platform.so"), nullptr);
     EXPECT_EQ(dump.MemoryAt(reinterpret_cast<std::uintptr_t>(extra.data()), extra.size()),
               std::string(extra.begin(), extra.end()));
     EXPECT_TRUE(std::any_of(
