@@ -116,24 +116,16 @@ struct Voidify {
 };
 }  // namespace log_detail
 
-// The function that a record is filed under. A helper that writes records for the function
-// calling it takes one of these from that function (VEYRA_THIS_FUNCTION) and logs with
-// VEYRA_LOG_FOR, so that the records carry the caller's name and the helper's lines.
-struct LogFunction {
-    const char* prettyFunction;
-};
-
 }  // namespace veyra
-
-#define VEYRA_THIS_FUNCTION (::veyra::LogFunction{__PRETTY_FUNCTION__})
 
 // An expression, so that it is safe after an unbraced if and inside other expressions. The
 // severity is evaluated again for the record, so it should be a constant. The function name
 // is taken from __PRETTY_FUNCTION__ and qualified only when a record is built.
-#define VEYRA_LOG(severity) VEYRA_LOG_FOR(VEYRA_THIS_FUNCTION, severity)
+#define VEYRA_LOG(severity) VEYRA_LOG_AS(severity, __PRETTY_FUNCTION__)
 
-#define VEYRA_LOG_FOR(function, severity)  \
-    !::veyra::LogAdmits(severity)          \
-        ? static_cast<void>(0)             \
-        : ::veyra::log_detail::Voidify() & \
-              ::veyra::LogRecord((severity), (function).prettyFunction, __LINE__)
+// The same for a statement whose record names another function: code that runs on behalf of
+// `prettyFunction` (a __PRETTY_FUNCTION__ text its caller passed on) and logs as that function.
+#define VEYRA_LOG_AS(severity, prettyFunction)                       \
+    !::veyra::LogAdmits(severity) ? static_cast<void>(0)             \
+                                  : ::veyra::log_detail::Voidify() & \
+                                        ::veyra::LogRecord((severity), (prettyFunction), __LINE__)
