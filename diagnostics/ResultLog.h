@@ -17,11 +17,12 @@ HRESULT ReportFailure(HRESULT hr, const char* prettyFunction, int line);
 
 }  // namespace veyra
 
-#define VEYRA_REPORT_FAILURE(hr) VEYRA_REPORT_FAILURE_FOR(VEYRA_THIS_FUNCTION, hr)
+#define VEYRA_REPORT_FAILURE(hr) VEYRA_REPORT_FAILURE_AS(hr, __PRETTY_FUNCTION__)
 
-// The report of a helper that checks for the function calling it (see VEYRA_LOG_FOR).
-#define VEYRA_REPORT_FAILURE_FOR(function, hr) \
-    ::veyra::ReportFailure((hr), (function).prettyFunction, __LINE__)
+// The report of code that checks on behalf of `prettyFunction` (a __PRETTY_FUNCTION__ text its
+// caller passed on), as VEYRA_LOG_AS logs.
+#define VEYRA_REPORT_FAILURE_AS(hr, prettyFunction) \
+    ::veyra::ReportFailure((hr), (prettyFunction), __LINE__)
 
 #define VEYRA_LOG_EXIT(hr) \
     VEYRA_LOG(::veyra::Severity::Debug) << "hr:" << ::veyra::Hex(static_cast<HRESULT>(hr))

@@ -64,13 +64,13 @@ void Rotate(cv::Mat& image, std::uint32_t rotation)
     }
 }
 
-void CheckAspectRatio(veyra::LogFunction onProcessOutput, const cv::Mat& image, UINT32 width,
+void CheckAspectRatio(const char* onProcessOutput, const cv::Mat& image, UINT32 width,
                       UINT32 height)
 {
     const double inputRatio = static_cast<double>(width) / static_cast<double>(height);
     const double outputRatio = static_cast<double>(image.cols) / static_cast<double>(image.rows);
     if (std::fabs(inputRatio - outputRatio) > 0.01 && aspectLogPending.exchange(0) != 0) {
-        VEYRA_LOG_FOR(onProcessOutput, Severity::Error)
+        VEYRA_LOG_AS(Severity::Error, onProcessOutput)
             << "Ratio error, output Mat(w, h)==(" << image.cols << "," << image.rows
             << "), ratio:" << outputRatio << "; input Mat(w,h)=(" << width << "," << height
             << "), ratio:" << inputRatio;
@@ -100,7 +100,7 @@ HRESULT CMft0::OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out)
     // Nothing an image operation or a plug-in throws may reach the frame
     // server: such a frame fails like any other.
     try {
-        return ProcessFrame(VEYRA_THIS_FUNCTION, in, out);
+        return ProcessFrame(__PRETTY_FUNCTION__, in, out);
     } catch (const std::bad_alloc&) {
         return VEYRA_REPORT_FAILURE(E_OUTOFMEMORY);
     } catch (...) {
@@ -121,7 +121,7 @@ void CMft0::ApplyPluginSwitches()
     }
 }
 
-HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+HRESULT CMft0::ProcessFrame(const char* onProcessOutput, IMFMediaBuffer* input,
                             IMFMediaBuffer* output)
 {
     ApplyPluginSwitches();
@@ -130,12 +130,12 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     }
 
     if (!m_pSample || !m_pInputType) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, E_INVALIDARG);
+        return VEYRA_REPORT_FAILURE_AS(E_INVALIDARG, onProcessOutput);
     }
     GUID subtype = GUID_NULL;
     HRESULT hr = m_pInputType->GetGUID(MF_MT_SUBTYPE, &subtype);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     const bool isMjpg = subtype == MFVideoFormat_MJPG;
     if (!isMjpg && subtype != MFVideoFormat_YUY2) {
@@ -164,7 +164,7 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
         hr = ConvertYuy2ToBgr(in, width, height, m_matFrame);
     }
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     m_tsDecoded = SteadyNowNs();
 
@@ -194,7 +194,7 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
     const HRESULT written =
         isMjpg ? EncodeMjpg(current, output, out) : PackYuy2Output(current, output, out);
     if (FAILED(written)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, written);
+        return VEYRA_REPORT_FAILURE_AS(written, onProcessOutput);
     }
     m_tsEncoded = SteadyNowNs();
     return result;
@@ -202,26 +202,26 @@ HRESULT CMft0::ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* 
 
 // The input's default stride and frame size, and both buffers locked with them,
 // the input first. Failures are reported here.
-HRESULT CMft0::LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
+HRESULT CMft0::LockFrameBuffers(const char* onProcessOutput, VideoBufferLock& inputLock,
                                 VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
                                 UINT32& width, UINT32& height)
 {
     LONG defaultStride = 0;
     HRESULT hr = GetDefaultStride(&defaultStride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     hr = MFGetAttributeSize(m_pInputType.Get(), MF_MT_FRAME_SIZE, &width, &height);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     hr = inputLock.Lock(defaultStride, height, &in.scanLine0, &in.stride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     hr = outputLock.Lock(defaultStride, height, &out.scanLine0, &out.stride);
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
     }
     const VideoBufferLock::Memory inputMemory = inputLock.LockedMemory();
     const VideoBufferLock::Memory outputMemory = outputLock.LockedMemory();
@@ -232,7 +232,7 @@ HRESULT CMft0::LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferL
     return S_OK;
 }
 
-HRESULT CMft0::PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+HRESULT CMft0::PassFrameUnchanged(const char* onProcessOutput, IMFMediaBuffer* input,
                                   IMFMediaBuffer* output)
 {
     VideoBufferLock inputLock(input);
@@ -248,7 +248,7 @@ HRESULT CMft0::PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBu
     if (input != output) {
         hr = CopyFrameBytes(input, in, output, out);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE_FOR(onProcessOutput, hr);
+            return VEYRA_REPORT_FAILURE_AS(hr, onProcessOutput);
         }
     }
     return S_OK;

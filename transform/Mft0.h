@@ -24,9 +24,6 @@
 
 struct LockedFrame;
 class VideoBufferLock;
-namespace veyra {
-struct LogFunction;
-}
 
 class CMft0 : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
               public ATL::CComCoClass<CMft0, &CLSID_Mft0>,
@@ -130,11 +127,11 @@ private:
     HRESULT OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out);
 
     // Steps of the frame path; their records are OnProcessOutput's.
-    HRESULT ProcessFrame(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+    HRESULT ProcessFrame(const char* onProcessOutput, IMFMediaBuffer* input,
                          IMFMediaBuffer* output);
-    HRESULT PassFrameUnchanged(veyra::LogFunction onProcessOutput, IMFMediaBuffer* input,
+    HRESULT PassFrameUnchanged(const char* onProcessOutput, IMFMediaBuffer* input,
                                IMFMediaBuffer* output);
-    HRESULT LockFrameBuffers(veyra::LogFunction onProcessOutput, VideoBufferLock& inputLock,
+    HRESULT LockFrameBuffers(const char* onProcessOutput, VideoBufferLock& inputLock,
                              VideoBufferLock& outputLock, LockedFrame& in, LockedFrame& out,
                              UINT32& width, UINT32& height);
     void ApplyPluginSwitches();
@@ -146,7 +143,7 @@ private:
     HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.
-    HRESULT DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags, DWORD cOutputBufferCount,
+    HRESULT DeliverOutput(const char* processOutput, DWORD dwFlags, DWORD cOutputBufferCount,
                           MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus);
 
     // Appends the four stage statistics of the previous call to the overlay list.

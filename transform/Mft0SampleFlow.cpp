@@ -93,7 +93,7 @@ HRESULT CMft0::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     HRESULT hr = S_OK;
     {
         const CriticalSectionLock lock(m_critSec);
-        hr = DeliverOutput(VEYRA_THIS_FUNCTION, dwFlags, cOutputBufferCount, pOutputSamples,
+        hr = DeliverOutput(__PRETTY_FUNCTION__, dwFlags, cOutputBufferCount, pOutputSamples,
                            pdwStatus);
         // Whatever the outcome, the held frame is done with: a sample never
         // outlives the next ProcessOutput.
@@ -106,21 +106,20 @@ HRESULT CMft0::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
 }
 
 // Its failures are ProcessOutput's, and are reported under that name.
-HRESULT CMft0::DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags,
-                             DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples,
-                             DWORD* pdwStatus)
+HRESULT CMft0::DeliverOutput(const char* processOutput, DWORD dwFlags, DWORD cOutputBufferCount,
+                             MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
 {
     if (dwFlags != 0) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_FAIL);
+        return VEYRA_REPORT_FAILURE_AS(E_FAIL, processOutput);
     }
     if (pOutputSamples == nullptr) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_OUTOFMEMORY);
+        return VEYRA_REPORT_FAILURE_AS(E_OUTOFMEMORY, processOutput);
     }
     if (pdwStatus == nullptr) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_OUTOFMEMORY);
+        return VEYRA_REPORT_FAILURE_AS(E_OUTOFMEMORY, processOutput);
     }
     if (cOutputBufferCount == 0) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, E_FAIL);
+        return VEYRA_REPORT_FAILURE_AS(E_FAIL, processOutput);
     }
     if (!m_pSample) {
         return MF_E_TRANSFORM_NEED_MORE_INPUT;
@@ -138,12 +137,12 @@ HRESULT CMft0::DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags,
     ComPtr<IMFMediaBuffer> inputBuffer;
     HRESULT hr = m_pSample->ConvertToContiguousBuffer(inputBuffer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
     }
     ComPtr<IMFSample> outputSample;
     hr = MFCreateSample(outputSample.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
     }
     // The frame server supplies no sample (the transform provides them), so the
     // frame is normally processed in the camera's own buffer.
@@ -151,13 +150,13 @@ HRESULT CMft0::DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags,
     ComPtr<IMFMediaBuffer> outputBuffer;
     hr = outputSource->ConvertToContiguousBuffer(outputBuffer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
     }
     outputSample->AddBuffer(outputBuffer.Get());
 
     hr = OnProcessOutput(inputBuffer.Get(), outputBuffer.Get());
     if (FAILED(hr)) {
-        return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
     }
 
     outputSample.CopyTo(&output.pSample);
@@ -168,14 +167,14 @@ HRESULT CMft0::DeliverOutput(veyra::LogFunction processOutput, DWORD dwFlags,
     if (SUCCEEDED(m_pSample->GetSampleDuration(&duration))) {
         hr = outputSample->SetSampleDuration(duration);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+            return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
         }
     }
     LONGLONG time = 0;
     if (SUCCEEDED(m_pSample->GetSampleTime(&time))) {
         hr = outputSample->SetSampleTime(time);
         if (FAILED(hr)) {
-            return VEYRA_REPORT_FAILURE_FOR(processOutput, hr);
+            return VEYRA_REPORT_FAILURE_AS(hr, processOutput);
         }
     }
     return S_OK;

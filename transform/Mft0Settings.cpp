@@ -40,7 +40,7 @@ bool VersionMatches(const DmftSettings& settings)
 }
 
 // The rows are records of the function that applies the record.
-void LogAppliedSettings(veyra::LogFunction setSettings, const DmftSettings& s,
+void LogAppliedSettings(const char* setSettings, const DmftSettings& s,
                         std::uint32_t previousSuperResolution)
 {
     const struct {
@@ -68,14 +68,14 @@ void LogAppliedSettings(veyra::LogFunction setSettings, const DmftSettings& s,
         {"ulDebug_Status:", s.ulDebug_Status},
     };
 
-    VEYRA_LOG_FOR(setSettings, Severity::Info) << " Settings==========";
-    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ulMajorVersion:" << s.ulMajorVersion;
-    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ulMinorVersion:" << s.ulMinorVersion;
-    VEYRA_LOG_FOR(setSettings, Severity::Info) << "ustrDMFTVersion:" << VersionText(s);
+    VEYRA_LOG_AS(Severity::Info, setSettings) << " Settings==========";
+    VEYRA_LOG_AS(Severity::Info, setSettings) << "ulMajorVersion:" << s.ulMajorVersion;
+    VEYRA_LOG_AS(Severity::Info, setSettings) << "ulMinorVersion:" << s.ulMinorVersion;
+    VEYRA_LOG_AS(Severity::Info, setSettings) << "ustrDMFTVersion:" << VersionText(s);
     for (const auto& row : rows) {
-        VEYRA_LOG_FOR(setSettings, Severity::Info) << row.label << row.value;
+        VEYRA_LOG_AS(Severity::Info, setSettings) << row.label << row.value;
     }
-    VEYRA_LOG_FOR(setSettings, Severity::Info) << " Settings==========";
+    VEYRA_LOG_AS(Severity::Info, setSettings) << " Settings==========";
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void CMft0::SetSettingsFromStructure(DmftSettings settings)
     CurrentSettings.store(settings);
 
     if (veyra::LogAdmits(Severity::Info)) {
-        LogAppliedSettings(VEYRA_THIS_FUNCTION, CurrentSettings.load(), previousSuperResolution);
+        LogAppliedSettings(__PRETTY_FUNCTION__, CurrentSettings.load(), previousSuperResolution);
     }
 
     // Last: the frame path re-reads the record when it sees this flag, so the

@@ -134,12 +134,12 @@ public:
         void run() { VEYRA_LOG(Severity::Info) << "nested class"; }
     };
 
-    void Apply() { LogForCaller(VEYRA_THIS_FUNCTION); }
+    void Apply() { LogForCaller(__PRETTY_FUNCTION__); }
 
 private:
-    static void LogForCaller(veyra::LogFunction caller)
+    static void LogForCaller(const char* caller)
     {
-        VEYRA_LOG_FOR(caller, Severity::Info) << "helper for its caller";
+        VEYRA_LOG_AS(Severity::Info, caller) << "helper for its caller";
     }
 };
 

@@ -26,14 +26,14 @@ struct CResultProbe {
     }
     static HRESULT CheckThroughHelper(HRESULT hr, int& line)
     {
-        return Check(VEYRA_THIS_FUNCTION, hr, line);
+        return Check(__PRETTY_FUNCTION__, hr, line);
     }
 
 private:
-    static HRESULT Check(veyra::LogFunction caller, HRESULT hr, int& line)
+    static HRESULT Check(const char* caller, HRESULT hr, int& line)
     {
         line = __LINE__ + 1;
-        return VEYRA_REPORT_FAILURE_FOR(caller, hr);
+        return VEYRA_REPORT_FAILURE_AS(hr, caller);
     }
 };
 
