@@ -1,0 +1,13 @@
+#pragma once
+// The frame path's flips (the rotation setting and the mirror) done row by row.
+// OpenCV's in-place flip of three-channel pixels costs a fifth of a whole
+// frame; copying or mirroring whole rows into the other work image costs a
+// fraction of that and gives the same bytes.
+
+#include <opencv2/core.hpp>
+
+// Flips `image` as cv::flip does with `flipCode` (0 upside down, 1 left and
+// right exchanged, negative both) and returns a header on the result: `spare`
+// when it has the image's size and type and shares no memory with it, else
+// `image` itself, flipped in place.
+cv::Mat FlipByRows(cv::Mat& image, cv::Mat& spare, int flipCode);
