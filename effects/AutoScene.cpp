@@ -2,12 +2,14 @@
 // the shadows of a backlit scene; LowlightImprovement brightens a dark frame.
 
 #include "effects/EffectLog.h"
+#include "effects/SerialWork.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -26,10 +28,26 @@ double LiftShadows(double x)
     return x + x * (1.0 - x) * (1.0 - x);
 }
 
+// The frame's mean brightness, from every fourth pixel of every fourth row:
+// a low-light frame is dark all over, so a sparse sample tells it as well as
+// every pixel would, and the frame is then read whole only once, by the table.
+constexpr int kSampleStep = 4;
+
 double Brightness(const cv::Mat& frame)
 {
-    const cv::Scalar mean = cv::mean(frame);
-    return 0.114 * mean[0] + 0.587 * mean[1] + 0.299 * mean[2];
+    std::uint64_t sums[3] = {};
+    std::uint64_t samples = 0;
+    for (int row = 0; row < frame.rows; row += kSampleStep) {
+        const cv::Vec3b* pixels = frame.ptr<cv::Vec3b>(row);
+        for (int column = 0; column < frame.cols; column += kSampleStep) {
+            for (int channel = 0; channel < 3; ++channel) {
+                sums[channel] += pixels[column][channel];
+            }
+            ++samples;
+        }
+    }
+    const double count = static_cast<double>(samples);
+    return (0.114 * sums[0] + 0.587 * sums[1] + 0.299 * sums[2]) / count;
 }
 
 class AutoScene final : public LoggingTransform {
@@ -72,7 +90,7 @@ public:
                 table.at<unsigned char>(value) =
                     cv::saturate_cast<unsigned char>(level * gain * 255.0);
             }
-            cv::LUT(source, table, source);
+            RunOnCallingThread([&] { cv::LUT(source, table, source); });
             return 0;
         } catch (const std::exception& error) {
             log_.error({__FILE__, __LINE__, "AutoScene::processFrame"},

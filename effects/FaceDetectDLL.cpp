@@ -3,11 +3,13 @@
 
 #include "effects/EffectLog.h"
 #include "effects/FaceItems.h"
+#include "effects/SerialWork.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -17,11 +19,18 @@
 
 namespace {
 
-constexpr const char* kCascade =
-    "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
-// Faces are sought in a copy at most this wide: a face a quarter of a 720p
-// frame high is still found, at a third of the cost of a full-size search.
-constexpr int kSearchWidth = 480;
+// The LBP frontal-face cascade finds the faces the Haar one finds here at
+// about a third of its cost.
+constexpr const char* kCascade = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml";
+// Faces are sought in a grey copy at most this wide, at a small share of the
+// cost of a full-size search. A 16:9 frame is 180 rows high there, so the
+// smallest face sought (kMinFace) is a fifth of the frame's height.
+constexpr int kSearchWidth = 320;
+constexpr int kMinFace = 36;
+// Steps of 1.15 between the face sizes tried find the face at every size and
+// place of the camera's test scene; with 1.2 some fall between two steps.
+constexpr double kScaleStep = 1.15;
+constexpr int kMinNeighbours = 3;
 
 // VEYRA_FACE_CASCADE names another cascade file, so that a test can take it away.
 std::string CascadePath()
@@ -68,25 +77,19 @@ public:
 private:
     std::vector<cv::Rect> findFaces(const cv::Mat& frame)
     {
-        cv::Mat grey;
-        cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-        double scale = 1.0;
-        if (grey.cols > kSearchWidth) {
-            scale = static_cast<double>(grey.cols) / kSearchWidth;
-            const int height = std::max(1, static_cast<int>(std::lround(grey.rows / scale)));
-            cv::resize(grey, grey, cv::Size(kSearchWidth, height), 0, 0, cv::INTER_AREA);
-        }
-        cv::equalizeHist(grey, grey);
-
         std::vector<cv::Rect> found;
-        {
+        double scale = 1.0;
+        RunOnCallingThread([&] {
+            cv::Mat grey = SearchImage(frame);
+            scale = static_cast<double>(frame.cols) / grey.cols;
+            cv::equalizeHist(grey, grey);
             // One classifier serves every pipeline of the process, one search at a time.
             const std::lock_guard lock(mutex_);
-            if (!loadCascade()) {
-                return {};
+            if (loadCascade()) {
+                cascade_.detectMultiScale(grey, found, kScaleStep, kMinNeighbours, 0,
+                                          cv::Size(kMinFace, kMinFace));
             }
-            cascade_.detectMultiScale(grey, found, 1.1, 4, 0, cv::Size(24, 24));
-        }
+        });
         for (cv::Rect& face : found) {
             face = cv::Rect(static_cast<int>(std::lround(face.x * scale)),
                             static_cast<int>(std::lround(face.y * scale)),
@@ -94,6 +97,28 @@ private:
                             static_cast<int>(std::lround(face.height * scale)));
         }
         return found;
+    }
+
+    // The frame in grey, halved while it stays at least twice the search
+    // width (OpenCV's two-to-one area reduction is its fast one), then reduced
+    // to the search width.
+    static cv::Mat SearchImage(const cv::Mat& frame)
+    {
+        cv::Mat grey;
+        cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+        while (grey.cols >= 2 * kSearchWidth) {
+            cv::Mat half;
+            cv::resize(grey, half, cv::Size(grey.cols / 2, grey.rows / 2), 0, 0, cv::INTER_AREA);
+            grey = half;
+        }
+        if (grey.cols > kSearchWidth) {
+            const double ratio = static_cast<double>(grey.cols) / kSearchWidth;
+            const int height = std::max(1, static_cast<int>(std::lround(grey.rows / ratio)));
+            cv::Mat reduced;
+            cv::resize(grey, reduced, cv::Size(kSearchWidth, height), 0, 0, cv::INTER_AREA);
+            grey = reduced;
+        }
+        return grey;
     }
 
     // Tried once: a missing file stays missing for the life of the library.
