@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -31,6 +32,14 @@ constexpr int kMinFace = 36;
 // place of the camera's test scene; with 1.2 some fall between two steps.
 constexpr double kScaleStep = 1.15;
 constexpr int kMinNeighbours = 3;
+// A full search costs about as much as decoding the frame. It runs on every
+// kSweepInterval-th frame (a new face is found within half a second at 30 fps)
+// and whenever a face of the frame before is not found again; in between, each
+// face is sought only around where it was (kFollowMargin of its size on each
+// side) at sizes near its own (kFollowSizeRange), at a tenth of the cost.
+constexpr std::uint64_t kSweepInterval = 15;
+constexpr double kFollowMargin = 0.5;
+constexpr double kFollowSizeRange = 1.3;
 
 // VEYRA_FACE_CASCADE names another cascade file, so that a test can take it away.
 std::string CascadePath()
@@ -53,13 +62,18 @@ public:
         if (frameRecord == nullptr) {
             return -1;
         }
-        // Faces of an earlier frame must not outlive a frame that found none.
+        // The record holds the faces of the frame before, which this one
+        // replaces: they must not outlive a frame that found none.
+        std::vector<cv::Rect> previous = face_items::FacesWithin(*frameRecord, source.size());
         frameRecord->pluginItemsA.clear();
         if (source.empty() || source.type() != CV_8UC3) {
             return -1;
         }
+        if (frameRecord->frameCount % kSweepInterval == 0) {
+            previous.clear();
+        }
         try {
-            for (const cv::Rect& face : findFaces(source)) {
+            for (const cv::Rect& face : findFaces(source, previous)) {
                 frameRecord->pluginItemsA.push_back(face_items::ToItem(face));
             }
             return 0;
@@ -75,7 +89,9 @@ public:
     }
 
 private:
-    std::vector<cv::Rect> findFaces(const cv::Mat& frame)
+    // The faces of `frame`: those of `previous` followed where they were, or,
+    // when there are none or one of them is lost, from a search of the whole frame.
+    std::vector<cv::Rect> findFaces(const cv::Mat& frame, const std::vector<cv::Rect>& previous)
     {
         std::vector<cv::Rect> found;
         double scale = 1.0;
@@ -85,18 +101,64 @@ private:
             cv::equalizeHist(grey, grey);
             // One classifier serves every pipeline of the process, one search at a time.
             const std::lock_guard lock(mutex_);
-            if (loadCascade()) {
+            if (!loadCascade()) {
+                return;
+            }
+            if (previous.empty() || !followFaces(grey, Scaled(previous, 1.0 / scale), found)) {
+                found.clear();
                 cascade_.detectMultiScale(grey, found, kScaleStep, kMinNeighbours, 0,
                                           cv::Size(kMinFace, kMinFace));
             }
         });
-        for (cv::Rect& face : found) {
-            face = cv::Rect(static_cast<int>(std::lround(face.x * scale)),
-                            static_cast<int>(std::lround(face.y * scale)),
-                            static_cast<int>(std::lround(face.width * scale)),
-                            static_cast<int>(std::lround(face.height * scale)));
+        return Scaled(found, scale);
+    }
+
+    // Seeks each face near where it was in the search image; false as soon
+    // as one is not found there.
+    bool followFaces(const cv::Mat& grey, const std::vector<cv::Rect>& faces,
+                     std::vector<cv::Rect>& found)
+    {
+        const cv::Rect image(0, 0, grey.cols, grey.rows);
+        for (const cv::Rect& face : faces) {
+            const int margin = static_cast<int>(std::lround(face.width * kFollowMargin));
+            const cv::Rect around = cv::Rect(face.x - margin, face.y - margin,
+                                             face.width + 2 * margin, face.height + 2 * margin) &
+                                    image;
+            const int smallest =
+                std::max(kMinFace, static_cast<int>(std::floor(face.width / kFollowSizeRange)));
+            const int largest =
+                std::max(smallest, static_cast<int>(std::ceil(face.width * kFollowSizeRange)));
+            std::vector<cv::Rect> near;
+            if (around.width >= smallest && around.height >= smallest) {
+                cascade_.detectMultiScale(grey(around), near, kScaleStep, kMinNeighbours, 0,
+                                          cv::Size(smallest, smallest), cv::Size(largest, largest));
+            }
+            if (near.empty()) {
+                return false;
+            }
+            for (cv::Rect candidate : near) {
+                candidate += around.tl();
+                // Two faces side by side can each be found from the other's place.
+                const cv::Point centre(candidate.x + candidate.width / 2,
+                                       candidate.y + candidate.height / 2);
+                if (std::none_of(found.begin(), found.end(),
+                                 [&](const cv::Rect& kept) { return kept.contains(centre); })) {
+                    found.push_back(candidate);
+                }
+            }
         }
-        return found;
+        return true;
+    }
+
+    static std::vector<cv::Rect> Scaled(std::vector<cv::Rect> faces, double factor)
+    {
+        for (cv::Rect& face : faces) {
+            face = cv::Rect(static_cast<int>(std::lround(face.x * factor)),
+                            static_cast<int>(std::lround(face.y * factor)),
+                            static_cast<int>(std::lround(face.width * factor)),
+                            static_cast<int>(std::lround(face.height * factor)));
+        }
+        return faces;
     }
 
     // The frame in grey, halved while it stays at least twice the search

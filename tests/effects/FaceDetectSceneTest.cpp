@@ -1,6 +1,7 @@
 // The face-detection stand-in on the camera's built-in scene, frame by frame,
 // as the transform hands the frames to it: after the camera's MJPG or YUY2
-// encoding and the transform's decoding.
+// encoding and the transform's decoding, and counted as the pipeline counts
+// them, so that both the full searches and the following in between show.
 
 #include "effects/FaceItems.h"
 #include "tests/effects/EffectFixture.h"
@@ -92,6 +93,7 @@ TEST_P(FaceDetectScene, FindsTheFaceOnEveryFrame)
     const Camera camera = GetParam();
     cv::Mat scene;
     for (std::uint32_t index = 0; index < kScenePeriod; ++index) {
+        record_.frameCount = index + 1;  // as the pipeline counts them
         DrawScene(index, camera.width, camera.height, scene);
         cv::Mat frame = decoder_.Frame(camera, scene);
         const std::vector<cv::Rect> faces = Faces(frame);
