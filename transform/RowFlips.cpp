@@ -4,6 +4,14 @@
 
 #include <cstring>
 
+// The image has just been written from its first row to its last (by the
+// decoder or a plug-in), so most of it has left the processor's caches and
+// its last rows are the freshest. Each flip reads it as one continuous
+// stream, which the processor fetches ahead of the reads in either
+// direction, rather than jumping back at every row: a mirror reads each row
+// from its end, so it goes from the last row up; the other flips read rows
+// forwards, so they go from the first row down.
+
 namespace {
 
 bool SharesMemory(const cv::Mat& a, const cv::Mat& b)
@@ -35,27 +43,41 @@ void FlipRow(const cv::Mat& image, int row, uchar* to, int flipCode)
     }
 }
 
-void FlipIntoSpare(const cv::Mat& image, cv::Mat& spare, int flipCode)
+// Upside down: the rows read forwards from the first.
+void FlipUpsideDownInto(const cv::Mat& image, cv::Mat& spare)
 {
-    for (int row = 0; row < image.rows; ++row) {
-        FlipRow(image, row, spare.ptr(row), flipCode);
+    for (int row = image.rows - 1; row >= 0; --row) {
+        FlipRow(image, row, spare.ptr(row), 0);
     }
 }
 
-// Rows are taken in pairs from both ends (one pair of rows for the mirror
-// alone), through one row of scratch, so that no row is overwritten before it
-// has been read.
-void FlipInPlace(cv::Mat& image, int flipCode)
+// A half turn: the rows mirrored from the last.
+void TurnInto(const cv::Mat& image, cv::Mat& spare)
+{
+    for (int row = 0; row < image.rows; ++row) {
+        FlipRow(image, row, spare.ptr(row), -1);
+    }
+}
+
+// The mirror works in place, row by row from the last, through one row of
+// scratch that stays in the processor's nearest cache: cheaper than writing a
+// second image.
+void MirrorInPlace(cv::Mat& image)
 {
     const std::size_t rowBytes = image.cols * image.elemSize();
     cv::AutoBuffer<uchar> scratch(rowBytes);
-    if (flipCode == 1) {
-        for (int row = 0; row < image.rows; ++row) {
-            MirrorRow(image.ptr(row), scratch.data(), image.cols);
-            std::memcpy(image.ptr(row), scratch.data(), rowBytes);
-        }
-        return;
+    for (int row = image.rows - 1; row >= 0; --row) {
+        MirrorRow(image.ptr(row), scratch.data(), image.cols);
+        std::memcpy(image.ptr(row), scratch.data(), rowBytes);
     }
+}
+
+// Rows are taken in pairs from both ends through one row of scratch, so that
+// no row is overwritten before it has been read.
+void SwapRowsInPlace(cv::Mat& image, int flipCode)
+{
+    const std::size_t rowBytes = image.cols * image.elemSize();
+    cv::AutoBuffer<uchar> scratch(rowBytes);
     for (int top = 0, bottom = image.rows - 1; top <= bottom; ++top, --bottom) {
         FlipRow(image, bottom, scratch.data(), flipCode);
         if (top != bottom) {
@@ -69,20 +91,23 @@ void FlipInPlace(cv::Mat& image, int flipCode)
 
 cv::Mat FlipByRows(cv::Mat& image, cv::Mat& spare, int flipCode)
 {
-    if (flipCode > 0) {
-        flipCode = 1;
-    } else if (flipCode < 0) {
-        flipCode = -1;
-    }
     // Only a plug-in could leave another element type; OpenCV flips it.
     if (image.type() != CV_8UC3 || image.empty()) {
         cv::flip(image, image, flipCode);
         return image;
     }
-    if (CanTake(spare, image)) {
-        FlipIntoSpare(image, spare, flipCode);
-        return spare;
+    if (flipCode > 0) {
+        MirrorInPlace(image);
+        return image;
     }
-    FlipInPlace(image, flipCode);
-    return image;
+    if (!CanTake(spare, image)) {
+        SwapRowsInPlace(image, flipCode < 0 ? -1 : 0);
+        return image;
+    }
+    if (flipCode == 0) {
+        FlipUpsideDownInto(image, spare);
+    } else {
+        TurnInto(image, spare);
+    }
+    return spare;
 }

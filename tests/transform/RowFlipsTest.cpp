@@ -39,11 +39,16 @@ TEST_P(FlipByRowsTest, GivesTheBytesOfCvFlipIntoTheSpareAndInPlace)
 
         cv::Mat image = original.clone();
         cv::Mat spare(shape.rows, shape.cols, CV_8UC3);
-        const cv::Mat intoSpare = FlipByRows(image, spare, flipCode);
-        EXPECT_EQ(intoSpare.data, spare.data) << flipCode;
-        EXPECT_TRUE(SameBytes(intoSpare, expected)) << flipCode;
-        EXPECT_TRUE(SameBytes(image, original)) << "the source stays as it was";
+        const cv::Mat withSpare = FlipByRows(image, spare, flipCode);
+        EXPECT_TRUE(SameBytes(withSpare, expected)) << flipCode;
+        if (flipCode > 0) {
+            EXPECT_EQ(withSpare.data, image.data) << "the mirror works in place";
+        } else {
+            EXPECT_EQ(withSpare.data, spare.data) << flipCode;
+            EXPECT_TRUE(SameBytes(image, original)) << "the source stays as it was";
+        }
 
+        image = original.clone();
         cv::Mat unfitting(shape.rows + 1, shape.cols, CV_8UC3);
         const cv::Mat inPlace = FlipByRows(image, unfitting, flipCode);
         EXPECT_EQ(inPlace.data, image.data) << flipCode;
@@ -56,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FlipByRowsTest,
                                            Shape{720, 1280}));
 
 // A spare that would overlap the image, or has another type, is not written:
-// the flip then happens in place.
+// the flip then happens in place too.
 TEST(FlipByRows, SpareSharingTheImagesMemoryIsLeftAlone)
 {
     const cv::Mat original = RandomImage(10, 12);
@@ -79,8 +84,8 @@ TEST(FlipByRows, SpareSharingTheImagesMemoryIsLeftAlone)
 
     image = original.clone();
     cv::Mat grey(10, 12, CV_8UC1);
-    EXPECT_EQ(FlipByRows(image, grey, 1).data, image.data);
-    cv::flip(original, expected, 1);
+    EXPECT_EQ(FlipByRows(image, grey, 0).data, image.data);
+    cv::flip(original, expected, 0);
     EXPECT_TRUE(SameBytes(image, expected));
 }
 
