@@ -98,13 +98,18 @@ Road FramesOf(Frames& frames)
     return [&frames] { return frames.Frame(); };
 }
 
-void BM_DefaultRoadAgainstFloor(benchmark::State& state)
+void RoadAgainstFloor(benchmark::State& state, BenchPlugins plugins)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     FloorRoad floor(width, height);
-    TransformRoad road(width, height, BenchPlugins::Installed);
+    TransformRoad road(width, height, plugins);
     CompareRoads(state, FramesOf(floor), FramesOf(road));
+}
+
+void BM_DefaultRoadAgainstFloor(benchmark::State& state)
+{
+    RoadAgainstFloor(state, BenchPlugins::Installed);
 }
 
 void BM_UpscaleRoadAgainstNative1080p(benchmark::State& state)
@@ -126,11 +131,7 @@ void BM_RotationAgainstNone(benchmark::State& state)
 
 void BM_NoPluginRoadAgainstFloor(benchmark::State& state)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    FloorRoad floor(width, height);
-    TransformRoad road(width, height, BenchPlugins::None);
-    CompareRoads(state, FramesOf(floor), FramesOf(road));
+    RoadAgainstFloor(state, BenchPlugins::None);
 }
 
 void BM_DefaultRoadWithOpenCvThreads(benchmark::State& state)
