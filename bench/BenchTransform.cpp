@@ -18,6 +18,8 @@ BenchTransform::BenchTransform(const GUID& subtype, int width, int height, std::
     if (plugins == BenchPlugins::Installed) {
         veyra::test::InstallModules(prefix_ + "/prefix");
     }
+    // The frame path's figures leave the hardware inventory's thread out.
+    InventoryStarted = 1;
     ATL::CComObject<CMft0>::CreateInstance(&object_);
     transform_ = ComPtr<IMFTransform>(object_);
     MFCreateMediaType(type_.ReleaseAndGetAddressOf());
