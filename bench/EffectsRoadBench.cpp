@@ -12,11 +12,15 @@
 // - the road without plug-ins against the floor (at most 1.01x);
 // - the default road again with OpenCV's own thread pool left on, whose CPU
 //   time shows whether the effects kept their work on the frame's thread.
+// - the face-detection plug-in alone, frame by frame on the moving scene: the
+//   median over every frame and over the frames of a full search, and the
+//   slowest frame (at most 3 ms a 1280x720 frame).
 // Everything runs on one thread: OpenCV is set to one in main.
 
 #include "bench/BenchTransform.h"
 #include "bench/CodecFloor.h"
 #include "bench/PairedRoads.h"
+#include "platform/loader/Loader.h"
 #include "tools/frameserver/FrameCodec.h"
 #include "tools/frameserver/TestScene.h"
 
@@ -24,6 +28,8 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -141,6 +147,60 @@ void BM_DefaultRoadWithOpenCvThreads(benchmark::State& state)
     cv::setNumThreads(1);
 }
 
+void BM_FaceDetectionPerFrame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    // The transform installs the plug-ins in its prefix; the detector is the
+    // library's one object, which the transform would call.
+    const BenchTransform installation(MFVideoFormat_MJPG, width, height, 0,
+                                      BenchPlugins::Installed);
+    const HMODULE library = LoadLibraryA("C:\\Program Files\\Tavrel\\Veyra\\FaceDetectDLL.dll");
+    const auto getTransform = reinterpret_cast<GetTransformFunction>(
+        library == nullptr ? nullptr : GetProcAddress(library, "getTransform"));
+    if (getTransform == nullptr) {
+        state.SkipWithError("FaceDetectDLL.dll is not installed");
+        return;
+    }
+    Transform* detector = getTransform();
+    DmftSettings settings;
+    FrameRecord record;
+    veyra::frameserver::JpegEncoder encoder;
+    cv::Mat scene, frame, unused;
+    std::vector<unsigned char> jpeg;
+    std::vector<double> every;
+    std::vector<double> fullSearches;
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        // The camera's frame, made outside the measured part.
+        const auto index = static_cast<std::uint32_t>(record.frameCount);
+        veyra::frameserver::DrawScene(index % veyra::frameserver::kScenePeriod, width, height,
+                                      scene);
+        encoder.Encode(scene, jpeg);
+        veyra::frameserver::DecodeJpeg(jpeg, frame);
+        record.frameCount += 1;
+        bool swap = true;
+        const auto start = std::chrono::steady_clock::now();
+        detector->processFrame(frame, unused, &settings, &record, &swap);
+        const double milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        every.push_back(milliseconds);
+        // The plug-in searches the whole frame on every fifteenth.
+        if (record.frameCount % 15 == 0) {
+            fullSearches.push_back(milliseconds);
+        }
+        found += record.pluginItemsA.size() == 1 ? 1 : 0;
+    }
+    // The first frame loads the cascade.
+    every.erase(every.begin());
+    state.counters["median_ms"] = Median(every);
+    state.counters["full_search_median_ms"] = Median(fullSearches);
+    state.counters["slowest_ms"] =
+        every.empty() ? 0.0 : *std::max_element(every.begin(), every.end());
+    state.counters["frames_with_the_face"] = static_cast<double>(found);
+}
+
 // Pairs of frames per case: enough for steady medians on a noisy machine.
 constexpr int kPairs = 150;
 
@@ -151,6 +211,7 @@ BENCHMARK(BM_UpscaleRoadAgainstNative1080p)->Iterations(kPairs);
 BENCHMARK(BM_RotationAgainstNone)->ArgsProduct({{1, 2, 3}, {0, 1}})->Iterations(kPairs);
 BENCHMARK(BM_NoPluginRoadAgainstFloor)->Args({1280, 720})->Args({1920, 1080})->Iterations(kPairs);
 BENCHMARK(BM_DefaultRoadWithOpenCvThreads)->Args({1280, 720})->Iterations(kPairs);
+BENCHMARK(BM_FaceDetectionPerFrame)->Args({1280, 720})->Iterations(300);
 
 }  // namespace
 

@@ -33,6 +33,8 @@ struct FrameTimes {
     }
 };
 
+}  // namespace
+
 double Median(std::vector<double> values)
 {
     if (values.empty()) {
@@ -42,8 +44,6 @@ double Median(std::vector<double> values)
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
-
-}  // namespace
 
 void CompareRoads(benchmark::State& state, const Road& base, const Road& road)
 {

@@ -8,8 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 // A road runs one frame and says whether it succeeded.
 using Road = std::function<bool()>;
 
 void CompareRoads(benchmark::State& state, const Road& base, const Road& road);
+
+// The middle value (the upper one of an even count); 0 for none.
+double Median(std::vector<double> values);
