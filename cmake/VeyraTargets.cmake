@@ -19,18 +19,45 @@ function(veyra_include_folders target scope)
     target_include_directories(${target} ${scope} "${root}")
 endfunction()
 
+# The environment of every test. Each sanitizer ends a program it caught with
+# an exit code of its own, so that the tool runner (tests/support/ToolRun.cpp)
+# never takes a sanitizer's report for a tool's ordinary failure; AddressSanitizer
+# and LeakSanitizer share one runtime and so one exit code.
+set(VEYRA_TEST_ENVIRONMENT
+    "VEYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "ASAN_OPTIONS=exitcode=86"
+    "LSAN_OPTIONS=exitcode=86"
+    "UBSAN_OPTIONS=exitcode=87:print_stacktrace=1"
+    "TSAN_OPTIONS=exitcode=88")
+# No test may hang the run: one that has not ended by then fails.
+set(VEYRA_TEST_TIMEOUT 120)
+
 # A GoogleTest executable whose cases CTest runs one process each, so that the
-# process-wide state of one case never leaks into another.
+# process-wide state of one case never leaks into another. TIMEOUT gives its
+# cases longer than VEYRA_TEST_TIMEOUT seconds.
 function(veyra_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT ${VEYRA_TEST_TIMEOUT})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     veyra_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock
                                           GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "VEYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                                    ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}")
+                         PROPERTIES ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}")
+    # The discovered cases get the environment and the time limit once they are
+    # known, in a script CTest reads after the list of cases: a list value such
+    # as the environment does not pass through gtest_discover_tests whole.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(GENERATE OUTPUT "${script}" CONTENT
+"if(${name}_TESTS)
+    set_tests_properties(\${${name}_TESTS} PROPERTIES
+        ENVIRONMENT [==[${VEYRA_TEST_ENVIRONMENT}]==] TIMEOUT ${ARG_TIMEOUT})
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # The prefix of a test that has not made its own: a folder below a plain file,
