@@ -2,35 +2,88 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
 namespace veyra::frameserver {
 
+namespace {
+
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace
+
+FrameFile::~FrameFile()
+{
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
 bool FrameFile::Open(const std::string& path, std::string& error)
 {
-    errno = 0;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        error =
-            "cannot create " + path + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    if (path == kStandardOutput) {
+        shown_ = "standard output";
+        if (isatty(STDOUT_FILENO) == 1) {
+            error =
+                "--output -: standard output is a terminal; send it to a file or a player, "
+                "for example | ffplay -f mjpeg -";
+            return false;
+        }
+        // The frames keep the real standard output to themselves; anything
+        // else printed there (the transform's own failure lines) goes to
+        // standard error.
+        descriptor_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (descriptor_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            error = "cannot take standard output for the frames: " + Reason(errno);
+            return false;
+        }
+        return true;
+    }
+    shown_ = path;
+    descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+        error = "cannot create " + path + ": " + Reason(errno);
         return false;
     }
     return true;
 }
 
-bool FrameFile::Write(Bytes frame)
+bool FrameFile::Write(Bytes frame, std::string& error)
 {
-    out_.write(reinterpret_cast<const char*>(frame.data()),
-               static_cast<std::streamsize>(frame.size()));
-    return static_cast<bool>(out_);
+    const std::uint8_t* next = frame.data();
+    std::size_t left = frame.size();
+    while (left > 0) {
+        const ssize_t written = write(descriptor_, next, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            error = "cannot write " + shown_ + ": " + Reason(written < 0 ? errno : EIO);
+            return false;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
-bool FrameFile::Close()
+bool FrameFile::Close(std::string& error)
 {
-    out_.close();
-    return static_cast<bool>(out_);
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (close(descriptor) != 0 && errno != EINTR) {
+        error = "cannot finish " + shown_ + ": " + Reason(errno);
+        return false;
+    }
+    return true;
 }
 
 bool WriteSnapshot(const std::string& path, FrameFormat format, Bytes frame, PixelSize expected,

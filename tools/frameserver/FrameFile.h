@@ -5,24 +5,34 @@
 #include "tools/frameserver/ClipReader.h"
 #include "tools/frameserver/Options.h"
 
-#include <fstream>
 #include <string>
 
 namespace veyra::frameserver {
 
+// The name that makes standard output the output.
+inline constexpr char kStandardOutput[] = "-";
+
 class FrameFile {
 public:
-    // Creates or truncates `path`; false with the reason in `error`.
-    bool Open(const std::string& path, std::string& error);
-    bool IsOpen() const { return out_.is_open(); }
+    FrameFile() = default;
+    ~FrameFile();
+    FrameFile(const FrameFile&) = delete;
+    FrameFile& operator=(const FrameFile&) = delete;
 
-    // Appends one frame; false when the file cannot take it.
-    bool Write(Bytes frame);
-    // Flushes and closes; false when data could not be written.
-    bool Close();
+    // Creates or truncates `path`, or takes standard output for "-"; false
+    // with the reason in `error`. Standard output then carries the frames
+    // alone: whatever else the process prints there goes to standard error.
+    bool Open(const std::string& path, std::string& error);
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+    // Appends one frame; false with the system's reason in `error`.
+    bool Write(Bytes frame, std::string& error);
+    // False with the reason in `error` when the data could not be kept.
+    bool Close(std::string& error);
 
 private:
-    std::ofstream out_;
+    std::string shown_;  // the name messages give the output
+    int descriptor_ = -1;
 };
 
 // Writes `frame`, an output frame in `format`, as a PNG image. A YUY2 frame

@@ -7,6 +7,7 @@
 #include "tools/frameserver/LockedFrame.h"
 #include "tools/frameserver/Negotiation.h"
 #include "tools/frameserver/OverlaySetting.h"
+#include "tools/frameserver/StopRequest.h"
 #include "tools/frameserver/Summary.h"
 #include "tools/frameserver/TransformFactory.h"
 
@@ -100,7 +101,7 @@ private:
         const StreamFormat& format = *negotiation.format;
         CameraSource source(options_.format, format.camera, std::move(clip_));
         const PumpPlan plan{
-            options_.frames, BufferCapacity(options_.format, format),
+            options_.frames, StopRequested, BufferCapacity(options_.format, format),
             kUnitsPerSecond * format.rateDenominator / std::max<UINT32>(format.rateNumerator, 1)};
 
         hr = SendMessages(transform,
@@ -108,13 +109,13 @@ private:
         if (FAILED(hr)) {
             return Complain(kExitFailure, "the transform refuses to stream: " + HResultText(hr));
         }
-        ProgressLine progress(!options_.quiet && isatty(STDOUT_FILENO) == 1, options_.frames);
+        ProgressLine progress(!options_.quiet && isatty(STDERR_FILENO) == 1, options_.frames);
+        StopOnInterrupt();
         const PumpReport report = PumpFrames(transform, source, plan, output_, progress);
         hr = SendMessages(transform,
                           {MFT_MESSAGE_NOTIFY_END_OF_STREAM, MFT_MESSAGE_NOTIFY_END_STREAMING});
 
-        PrintSummary(stdout, options_, format, report);
-        std::fflush(stdout);
+        PrintSummary(stderr, options_, format, report);
         return Finish(report, format, hr);
     }
 
@@ -125,10 +126,10 @@ private:
             result = Complain(kExitFailure,
                               "the transform refuses to end the stream: " + HResultText(endHr));
         }
-        if (!report.writeError.empty() || (output_.IsOpen() && !output_.Close())) {
-            result = Complain(kExitFailure, report.writeError.empty()
-                                                ? "cannot finish " + options_.output
-                                                : report.writeError);
+        if (!report.writeError.empty()) {
+            result = Complain(kExitFailure, report.writeError);
+        } else if (output_.IsOpen() && !output_.Close(error_)) {
+            result = Complain(kExitFailure, error_);
         }
         if (!options_.snapshot.empty()) {
             if (!report.lastOutput) {

@@ -202,9 +202,6 @@ private:
             SetCount(shown, value, options.fps);
         } else if (name == "--frames") {
             SetCount(shown, value, options.frames);
-            if (error_.empty() && options.frames == 0) {
-                Fail(shown + ": at least one frame is needed");
-            }
         } else if (name == "--camera") {
             if (value == "720p") {
                 options.camera = CameraModel::Webcam720p;
@@ -268,12 +265,13 @@ std::string Usage()
            "  --camera 720p|1080p the webcam whose types the camera offers (default 720p);\n"
            "                      over the 720p webcam, 1920x1080 is the transform's\n"
            "                      upscaled output of its 1280x720 frames\n"
-           "  --frames N          how many frames to stream (default 300)\n"
+           "  --frames N          how many frames to stream (default 300); 0 streams until\n"
+           "                      interrupted\n"
            "  --clip FILE         play FILE (concatenated JPEGs for mjpg, raw frames for\n"
            "                      yuy2) instead of the built-in moving scene; it repeats\n"
            "                      when it is shorter than --frames\n"
            "  --output FILE       write the output frames to FILE (concatenated JPEGs or\n"
-           "                      raw YUY2)\n"
+           "                      raw YUY2); - writes them to standard output\n"
            "  --snapshot FILE.png write the last output frame as a PNG image\n"
            "  --overlay           switch the overlay text on in the stored settings before\n"
            "                      the transform starts, as a companion application would;\n"
@@ -281,8 +279,11 @@ std::string Usage()
            "  --quiet             no progress line\n"
            "\n"
            "Frames are pumped as fast as the transform takes them; their time stamps\n"
-           "follow the chosen rate. Exit status: 0 when every frame came through, 1 when\n"
-           "the transform could not be set up or a frame failed, 2 for bad options.\n";
+           "follow the chosen rate. The progress line and the summary go to standard\n"
+           "error. Ctrl-C or SIGTERM ends the stream after the current frame, with the\n"
+           "summary, the output and the snapshot as at a planned end.\n"
+           "Exit status: 0 when every frame came through, 1 when the transform could not\n"
+           "be set up or a frame failed, 2 for bad options.\n";
 }
 
 const char* FormatName(FrameFormat format)

@@ -20,10 +20,10 @@ struct Options {
     std::uint32_t height = 720;
     std::uint32_t fps = 30;
     CameraModel camera = CameraModel::Webcam720p;
-    std::uint32_t frames = 300;
-    std::string clip;      // empty: the built-in scene
-    std::string output;    // empty: the frames are not kept
-    std::string snapshot;  // empty: no snapshot
+    std::uint32_t frames = 300;  // 0: until interrupted
+    std::string clip;            // empty: the built-in scene
+    std::string output;          // empty: the frames are not kept; "-": standard output
+    std::string snapshot;        // empty: no snapshot
     bool overlay = false;
     bool quiet = false;
 };

@@ -1,6 +1,7 @@
 #include "tools/frameserver/Summary.h"
 
 #include "tools/frameserver/HResultText.h"
+#include "tools/frameserver/StopRequest.h"
 
 namespace veyra::frameserver {
 
@@ -41,6 +42,10 @@ void PrintSummary(std::FILE* out, const Options& options, const StreamFormat& fo
     PrintStage(out, "ProcessOutput", report.processOutput);
     PrintStage(out, "writing", report.writing);
     const std::uint64_t streamed = report.camera.Count();
+    if (report.stoppedBy != 0) {
+        std::fprintf(out, "stopped by %s after %llu frames\n", SignalName(report.stoppedBy),
+                     static_cast<unsigned long long>(streamed));
+    }
     std::fprintf(out, "%llu frames in %.2f s: %.1f fps\n",
                  static_cast<unsigned long long>(streamed), report.seconds,
                  report.seconds > 0.0 ? streamed / report.seconds : 0.0);

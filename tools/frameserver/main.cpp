@@ -4,6 +4,7 @@
 #include "tools/frameserver/FrameServer.h"
 #include "tools/frameserver/Options.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -12,6 +13,10 @@
 int main(int argc, char** argv)
 {
     using namespace veyra::frameserver;
+    // A reader that goes away (a player closed on the far end of --output -)
+    // makes the next write fail with a message, instead of ending the program
+    // without its summary.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         const ParsedOptions parsed = ParseOptions(arguments);

@@ -16,6 +16,9 @@
 #include <turbojpeg.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -118,11 +121,11 @@ TEST_P(StreamedFormat, WritesEveryFrameAtTheNegotiatedSize)
          "--frames", std::to_string(streamed.frames), "--output", output, "--snapshot", snapshot});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string count = std::to_string(streamed.frames);
-    EXPECT_NE(run.out.find("frames: " + count + " in, " + count + " out, 0 failed"),
+    EXPECT_NE(run.err.find("frames: " + count + " in, " + count + " out, 0 failed"),
               std::string::npos)
-        << run.out;
+        << run.err;
     // Without a terminal there is no progress line.
-    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
 
     const std::vector<std::uint8_t> written = Bytes(output);
     if (streamed.format == "mjpg") {
@@ -155,6 +158,54 @@ INSTANTIATE_TEST_SUITE_P(Formats, StreamedFormat,
                                     std::to_string(info.param.size.width) + "x" +
                                     std::to_string(info.param.size.height) + "_from_" +
                                     info.param.camera;
+                         });
+
+TEST_F(FrameServer, OutputDashSendsTheFramesAloneToStandardOutput)
+{
+    const ToolRun run = Run({"--frames", "3", "--size", "640x480", "--output", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Size> sizes =
+        DecodedFrameSizes(std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_EQ(sizes.size(), 3u);
+    EXPECT_NE(run.err.find("frames: 3 in, 3 out, 0 failed"), std::string::npos) << run.err;
+}
+
+// --frames 0 streams until a signal asks it to stop; the run then ends as a
+// planned one does, with its summary, its output and its snapshot.
+class StoppedRun : public FrameServer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedRun, EndsAfterTheCurrentFrameWithTheSummaryAndTheSnapshot)
+{
+    const std::string snapshot = Scratch("last.png");
+    veyra::test::RunningTool tool(
+        VEYRA_FRAMESERVER,
+        {"--frames", "0", "--size", "640x480", "--output", "-", "--snapshot", snapshot},
+        prefix_.Scratch());
+    // Streaming has begun once frames arrive.
+    const auto streamed = [&] {
+        return veyra::test::FileContent(tool.OutputFile()).size() > 100'000;
+    };
+    ASSERT_TRUE(tool.WaitUntil(streamed, std::chrono::seconds(60))) << tool.ErrSoFar();
+    tool.Signal(GetParam());
+    const ToolRun run = tool.Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(
+        run.err.find(std::string("stopped by ") + (GetParam() == SIGINT ? "SIGINT" : "SIGTERM")),
+        std::string::npos)
+        << run.err;
+    const std::vector<Size> sizes =
+        DecodedFrameSizes(std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_GE(sizes.size(), 2u);
+    EXPECT_NE(run.err.find("frames: " + std::to_string(sizes.size()) + " in, " +
+                           std::to_string(sizes.size()) + " out, 0 failed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(cv::imread(snapshot).size(), cv::Size(640, 480));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
 
 TEST_F(FrameServer, PlaysAClipInALoop)

@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                      o.output = "out.mjpg";
                      o.snapshot = "last.PNG";
                  })},
+        Accepted{{"--frames", "0", "--output", "-"}, With([](Options& o) {
+                     o.frames = 0;
+                     o.output = "-";
+                 })},
         // A later option wins over an earlier one.
         Accepted{{"--frames", "9", "--frames", "4"}, With([](Options& o) { o.frames = 4; })}));
 
@@ -151,7 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--fps", "25"}, "does not stream MJPG 1280x720 at 25 fps"},
         Refused{{"--fps", "0"}, "at least 1"},
         Refused{{"--fps", "thirty"}, "a whole number is expected"},
-        Refused{{"--frames", "0"}, "at least one frame"},
         Refused{{"--frames", "99999999999"}, "a whole number is expected"},
         Refused{{"--camera", "4k"}, "the camera is 720p or 1080p"},
         Refused{{"--snapshot", "last.jpg"}, "PNG file"},
