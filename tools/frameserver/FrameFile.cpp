@@ -3,11 +3,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace veyra::frameserver {
 
@@ -22,12 +24,10 @@ std::string Reason(int error)
 
 FrameFile::~FrameFile()
 {
-    if (descriptor_ >= 0) {
-        close(descriptor_);
-    }
+    Discard();
 }
 
-bool FrameFile::Open(const std::string& path, std::string& error)
+bool FrameFile::Prepare(const std::string& path, std::string& error)
 {
     if (path == kStandardOutput) {
         shown_ = "standard output";
@@ -48,9 +48,24 @@ bool FrameFile::Open(const std::string& path, std::string& error)
         return true;
     }
     shown_ = path;
-    descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        // A device or a pipe is no file to replace: /dev/null stays itself.
+        device_ = path;
+        return true;
+    }
+    return file_.Open(path, error);
+}
+
+bool FrameFile::Start(std::string& error)
+{
+    if (device_.empty() || descriptor_ >= 0) {
+        return true;
+    }
+    descriptor_ = open(device_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor_ < 0) {
-        error = "cannot create " + path + ": " + Reason(errno);
+        error = "cannot write " + shown_ + ": " + Reason(errno);
         return false;
     }
     return true;
@@ -58,36 +73,34 @@ bool FrameFile::Open(const std::string& path, std::string& error)
 
 bool FrameFile::Write(Bytes frame, std::string& error)
 {
-    const std::uint8_t* next = frame.data();
-    std::size_t left = frame.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor_, next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            error = "cannot write " + shown_ + ": " + Reason(written < 0 ? errno : EIO);
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return file_.IsOpen() ? file_.Write(frame, error) : WriteAll(descriptor_, frame, shown_, error);
 }
 
-bool FrameFile::Close(std::string& error)
+bool FrameFile::Finish(std::string& error)
 {
+    if (file_.IsOpen()) {
+        return file_.Commit(error);
+    }
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (close(descriptor) != 0 && errno != EINTR) {
-        error = "cannot finish " + shown_ + ": " + Reason(errno);
+    if (descriptor >= 0 && close(descriptor) != 0 && errno != EINTR) {
+        error = "cannot write " + shown_ + ": " + Reason(errno);
         return false;
     }
     return true;
 }
 
-bool WriteSnapshot(const std::string& path, FrameFormat format, Bytes frame, PixelSize expected,
-                   PixelSize fallback, std::string& error)
+bool FrameFile::Discard()
+{
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+    return file_.Discard();
+}
+
+bool SnapshotFile::Write(FrameFormat format, Bytes frame, PixelSize expected, PixelSize fallback,
+                         std::string& error)
 {
     cv::Mat image;
     if (format == FrameFormat::Mjpg) {
@@ -109,15 +122,17 @@ bool WriteSnapshot(const std::string& path, FrameFormat format, Bytes frame, Pix
         }
         UnpackYuy2(frame, size, image);
     }
+    std::vector<std::uint8_t> png;
     try {
-        if (cv::imwrite(path, image)) {
-            return true;
+        if (!cv::imencode(".png", image, png)) {
+            error = "the last output frame cannot be made a PNG image";
+            return false;
         }
-        error = "cannot write " + path;
     } catch (const std::exception& failure) {
-        error = "cannot write " + path + ": " + failure.what();
+        error = std::string("the last output frame cannot be made a PNG image: ") + failure.what();
+        return false;
     }
-    return false;
+    return file_.Write(png, error) && file_.Commit(error);
 }
 
 }  // namespace veyra::frameserver

@@ -50,20 +50,58 @@ HRESULT SendMessages(IMFTransform* transform, std::initializer_list<MFT_MESSAGE_
     return S_OK;
 }
 
+// A file the run would write that another of its options names too.
+std::string SharedFile(const Options& options)
+{
+    const bool output = !options.output.empty() && options.output != kStandardOutput;
+    const auto same = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && SameFile(a, b);
+    };
+    if (output && same(options.clip, options.output)) {
+        return "--output " + options.output + " is the clip " + options.clip +
+               ", which it would overwrite while it plays; write the output elsewhere";
+    }
+    if (same(options.clip, options.snapshot)) {
+        return "--snapshot " + options.snapshot + " is the clip " + options.clip +
+               "; write the snapshot elsewhere";
+    }
+    if (output && same(options.output, options.snapshot)) {
+        return "--output and --snapshot both name " + options.output;
+    }
+    return {};
+}
+
 class Session {
 public:
     explicit Session(const Options& options) : options_(options) {}
 
     int Run()
     {
-        // Everything the options name is checked before the transform starts.
+        const int result = Steps();
+        if (result != kExitSuccess) {
+            LeaveFilesAsTheyWere();
+        }
+        return result;
+    }
+
+private:
+    int Steps()
+    {
+        // Everything the options name is checked before the transform starts;
+        // no file they name is touched until the run has succeeded.
         if (!options_.clip.empty()) {
             clip_ = Clip::Open(options_.clip, options_.format, CameraSize(), error_);
             if (!clip_) {
                 return Complain(kExitBadOptions, error_);
             }
         }
-        if (!options_.output.empty() && !output_.Open(options_.output, error_)) {
+        if (const std::string shared = SharedFile(options_); !shared.empty()) {
+            return Complain(kExitBadOptions, shared);
+        }
+        if (!options_.output.empty() && !output_.Prepare(options_.output, error_)) {
+            return Complain(kExitBadOptions, error_);
+        }
+        if (!options_.snapshot.empty() && !snapshot_.Prepare(options_.snapshot, error_)) {
             return Complain(kExitBadOptions, error_);
         }
         if (options_.overlay && !StoreOverlaySetting(error_)) {
@@ -84,7 +122,6 @@ public:
         return result;
     }
 
-private:
     int Stream(IMFTransform* transform)
     {
         CameraConnection camera;
@@ -103,6 +140,9 @@ private:
         const PumpPlan plan{
             options_.frames, StopRequested, BufferCapacity(options_.format, format),
             kUnitsPerSecond * format.rateDenominator / std::max<UINT32>(format.rateNumerator, 1)};
+        if (!output_.Start(error_)) {
+            return Complain(kExitFailure, error_);
+        }
 
         hr = SendMessages(transform,
                           {MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, MFT_MESSAGE_NOTIFY_START_OF_STREAM});
@@ -119,33 +159,43 @@ private:
         return Finish(report, format, hr);
     }
 
+    // Keeps the output and the snapshot when every frame came through.
     int Finish(const PumpReport& report, const StreamFormat& format, HRESULT endHr)
     {
-        int result = kExitSuccess;
         if (FAILED(endHr)) {
-            result = Complain(kExitFailure,
-                              "the transform refuses to end the stream: " + HResultText(endHr));
+            return Complain(kExitFailure,
+                            "the transform refuses to end the stream: " + HResultText(endHr));
         }
         if (!report.writeError.empty()) {
-            result = Complain(kExitFailure, report.writeError);
-        } else if (output_.IsOpen() && !output_.Close(error_)) {
-            result = Complain(kExitFailure, error_);
+            return Complain(kExitFailure, report.writeError);
+        }
+        if (report.failed != 0) {
+            return kExitFailure;  // the summary names the first failure
+        }
+        if (report.framesOut == 0) {
+            return Complain(kExitFailure, "no frame came through");
+        }
+        if (output_.IsOpen() && !output_.Finish(error_)) {
+            return Complain(kExitFailure, error_);
         }
         if (!options_.snapshot.empty()) {
-            if (!report.lastOutput) {
-                result = Complain(kExitFailure, "no frame came out, so there is no snapshot");
-            } else {
-                const LockedFrame last(report.lastOutput.Get());
-                if (!WriteSnapshot(options_.snapshot, options_.format, last.View(), format.output,
-                                   format.camera, error_)) {
-                    result = Complain(kExitFailure, error_);
-                }
+            const LockedFrame last(report.lastOutput.Get());
+            if (!snapshot_.Write(options_.format, last.View(), format.output, format.camera,
+                                 error_)) {
+                return Complain(kExitFailure, error_);
             }
         }
-        if (report.failed != 0 || report.framesOut == 0) {
-            result = kExitFailure;
+        return kExitSuccess;
+    }
+
+    void LeaveFilesAsTheyWere()
+    {
+        if (output_.Discard()) {
+            Complain(kExitFailure, options_.output + " was left as it was");
         }
-        return result;
+        if (snapshot_.Discard()) {
+            Complain(kExitFailure, options_.snapshot + " was left as it was");
+        }
     }
 
     PixelSize OutputSize() const
@@ -161,6 +211,7 @@ private:
     const Options& options_;
     std::optional<Clip> clip_;
     FrameFile output_;
+    SnapshotFile snapshot_;
     std::string error_;
 };
 

@@ -18,7 +18,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -358,7 +360,101 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOptions{{"--clip", "/nonexistent/clip.mjpg", "--frames", "1"},
                                  "cannot read the clip /nonexistent/clip.mjpg"},
                       BadOptions{{"--output", "/nonexistent/out.mjpg"},
-                                 "cannot create /nonexistent/out.mjpg"}));
+                                 "cannot write /nonexistent/out.mjpg: no file can be created in "
+                                 "/nonexistent: No such file or directory"},
+                      // Checked before anything streams, not once the frames are done.
+                      BadOptions{{"--snapshot", "/nonexistent/last.png"},
+                                 "cannot write /nonexistent/last.png: no file can be created in "
+                                 "/nonexistent: No such file or directory"},
+                      BadOptions{{"--output", "/proc"}, "cannot write /proc: Is a directory"}));
+
+// The files the run writes, as they are in the folder beside the prefix: no
+// half-written file and no file of the run's own is left there.
+std::vector<std::string> ScratchFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "prefix" && !name.starts_with("tool-")) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FrameServer, RefusesAnOutputThatIsTheClip)
+{
+    const std::string clip = Scratch("clip.mjpg");
+    ASSERT_EQ(Run({"--frames", "2", "--size", "640x480", "--output", clip}).exitCode, 0);
+    const std::string played = veyra::test::FileContent(clip);
+    std::filesystem::create_symlink(clip, Scratch("link.mjpg"));
+    for (const std::string& output :
+         {clip, Scratch("link.mjpg"), (prefix_.Scratch() / "." / "clip.mjpg").string()}) {
+        const ToolRun run =
+            Run({"--size", "640x480", "--clip", clip, "--frames", "3", "--output", output});
+        EXPECT_EQ(run.exitCode, 2) << output;
+        EXPECT_NE(run.err.find("--output " + output + " is the clip " + clip), std::string::npos)
+            << run.err;
+    }
+    const ToolRun both = Run({"--output", Scratch("x.png"), "--snapshot", Scratch("x.png")});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("--output and --snapshot both name"), std::string::npos) << both.err;
+    EXPECT_EQ(veyra::test::FileContent(clip), played);
+    EXPECT_EQ(ScratchFiles(prefix_.Scratch()),
+              (std::vector<std::string>{"clip.mjpg", "link.mjpg"}));
+}
+
+TEST_F(FrameServer, FailedRunLeavesTheFilesItWouldWriteAsTheyWere)
+{
+    const std::string output = WriteScratch("out.mjpg", "earlier output");
+    const std::string snapshot = WriteScratch("last.png", "earlier snapshot");
+    ASSERT_EQ(veyra::test::RunTool(VEYRA_REGSVR,
+                                   {"/s", "/u", "C:\\Program Files\\Tavrel\\Veyra\\Veyra.dll"},
+                                   prefix_.Scratch())
+                  .exitCode,
+              0);
+    const ToolRun run = Run({"--frames", "2", "--output", output, "--snapshot", snapshot});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("REGDB_E_CLASSNOTREG"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(output + " was left as it was"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(snapshot + " was left as it was"), std::string::npos) << run.err;
+    EXPECT_EQ(veyra::test::FileContent(output), "earlier output");
+    EXPECT_EQ(veyra::test::FileContent(snapshot), "earlier snapshot");
+    EXPECT_EQ(ScratchFiles(prefix_.Scratch()), (std::vector<std::string>{"last.png", "out.mjpg"}));
+}
+
+TEST_F(FrameServer, WriteFailureNamesTheFileAndTheReason)
+{
+    const ToolRun run = Run({"--frames", "3", "--output", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write /dev/full: No space left on device (at frame 1)"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(FrameServer, SuccessfulRunReplacesTheFileALinkNamesAndKeepsTheLink)
+{
+    const std::string target = WriteScratch("target.mjpg", "earlier output");
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    const std::string link = Scratch("link.mjpg");
+    std::filesystem::create_symlink(target, link);
+    const ToolRun run = Run({"--frames", "2", "--size", "640x480", "--output", link});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(DecodedFrameSizes(Bytes(target)).size(), 2u);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(ScratchFiles(prefix_.Scratch()),
+              (std::vector<std::string>{"link.mjpg", "target.mjpg"}));
+}
+
+// A device is written, never replaced: /dev/null stays the device it is.
+TEST_F(FrameServer, WritesADeviceAsItIs)
+{
+    const ToolRun run = Run({"--frames", "2", "--size", "640x480", "--output", "/dev/null"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
 
 TEST_F(FrameServer, RefusesAClipOfAnotherSize)
 {
