@@ -1,9 +1,8 @@
 #include "platform/prefix/WindowsPath.h"
 
 #include "platform/prefix/Prefix.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -98,19 +97,11 @@ HostPath MapWindowsPath(std::u16string_view windowsPath)
     if (windowsPath.empty()) {
         return Refused(ERROR_PATH_NOT_FOUND);
     }
-    if (windowsPath.size() > static_cast<std::size_t>(INT_MAX) / 3) {
-        return Refused(ERROR_FILENAME_EXCED_RANGE);
-    }
-    const int units = static_cast<int>(windowsPath.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, windowsPath.data(), units,
-                                          nullptr, 0, nullptr, nullptr);
-    if (bytes == 0) {
+    // A replaced character would name another file.
+    if (!IsValidUtf16(windowsPath)) {
         return Refused(ERROR_INVALID_NAME);
     }
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, windowsPath.data(), units, narrow.data(),
-                        bytes, nullptr, nullptr);
-    return MapWindowsPath(narrow);
+    return MapWindowsPath(Utf16ToUtf8(windowsPath));
 }
 
 }  // namespace veyra::platform

@@ -1,6 +1,7 @@
 #include "tools/reg/CommandLine.h"
 
-#include "tools/reg/Utf16Text.h"
+#include "platform/text/Utf.h"
+#include "tools/reg/AsciiCase.h"
 
 namespace veyra::reg {
 namespace {
@@ -41,7 +42,7 @@ bool ReadOptions(const std::vector<std::string>& arguments, std::size_t first, C
         const bool hasNext = i + 1 < arguments.size();
         const bool exportOnly = op == Operation::Export;
         if (!exportOnly && IsOption(argument, "v") && hasNext && !command.valueName) {
-            command.valueName = ToUtf16(arguments[++i]);
+            command.valueName = platform::Utf8ToUtf16(arguments[++i]);
         } else if (!exportOnly && IsOption(argument, "ve") && !command.valueName) {
             command.valueName = u"";
         } else if (op == Operation::Delete && IsOption(argument, "va") && !command.allValues) {

@@ -1,9 +1,9 @@
 #include "tools/reg/Commands.h"
 
 #include "platform/com/HResult.h"
+#include "platform/text/Utf.h"
 #include "tools/reg/KeyContents.h"
 #include "tools/reg/RegFile.h"
-#include "tools/reg/Utf16Text.h"
 #include "tools/reg/ValueText.h"
 
 #include <filesystem>
@@ -85,7 +85,7 @@ int Fail(std::ostream& err, LONG code)
 
 std::string ShownName(const std::u16string& name)
 {
-    return name.empty() ? "(Default)" : ToUtf8(name);
+    return name.empty() ? "(Default)" : platform::Utf16ToUtf8(name);
 }
 
 void PrintValue(std::ostream& out, const RegistryValue& value)
@@ -102,7 +102,7 @@ int Query(const Command& command, std::ostream& out, std::ostream& err)
     if (result != kSuccess) {
         return Fail(err, result);
     }
-    const std::string full = ToUtf8(command.key.full);
+    const std::string full = platform::Utf16ToUtf8(command.key.full);
     if (command.valueName) {
         RegistryValue value;
         result = ReadValue(key.Get(), *command.valueName, value);
@@ -135,7 +135,7 @@ int Query(const Command& command, std::ostream& out, std::ostream& err)
         out << '\n';
     }
     for (const std::u16string& name : subkeys) {
-        out << ToUtf8(SubkeyFullName(command.key, name)) << '\n';
+        out << platform::Utf16ToUtf8(SubkeyFullName(command.key, name)) << '\n';
     }
     return kExitSuccess;
 }

@@ -1,8 +1,8 @@
 #include "tools/reg/RegFile.h"
 
 #include "platform/com/HResult.h"
+#include "platform/text/Utf.h"
 #include "tools/reg/KeyContents.h"
-#include "tools/reg/Utf16Text.h"
 #include "tools/reg/ValueText.h"
 
 #include <cstdio>
@@ -50,13 +50,13 @@ std::u16string HexLines(std::u16string line, const RegistryValue& value)
     } else {
         char type[16];
         std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-        line += ToUtf16(type);
+        line += platform::Utf8ToUtf16(type);
     }
     std::u16string text;
     const std::string hex = HexBytes(value.data, HexCase::Lower);
     for (std::size_t i = 0; i < value.data.size(); ++i) {
         const bool last = i + 1 == value.data.size();
-        std::u16string piece = ToUtf16(std::string_view(hex).substr(2 * i, 2));
+        std::u16string piece = platform::Utf8ToUtf16(std::string_view(hex).substr(2 * i, 2));
         piece += last ? u"" : u",";
         if (line.size() + piece.size() + (last ? 0 : 1) > kLineWidth) {
             text += line + u"\\\r\n";
@@ -82,7 +82,7 @@ std::u16string ValueLine(const RegistryValue& value)
         }
         char text[16];
         std::snprintf(text, sizeof text, "dword:%08x", number);
-        return line + ToUtf16(text) + u"\r\n";
+        return line + platform::Utf8ToUtf16(text) + u"\r\n";
     }
     return HexLines(line, value);
 }

@@ -5,9 +5,8 @@
 #include "platform/loader/Loader.h"
 #include "platform/prefix/Prefix.h"
 #include "platform/resources/ModuleFile.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
-#include <climits>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -25,36 +24,14 @@ std::string Hex(HRESULT hr)
     return text;
 }
 
+// Text for the module's path or its DllInstall command line; not UTF-8, it
+// would name another file or say another thing.
 std::optional<std::u16string> Wide(const std::string& text)
 {
-    if (text.empty()) {
-        return std::u16string();
-    }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (!platform::IsValidUtf8(text)) {
         return std::nullopt;
     }
-    const int size = static_cast<int>(text.size());
-    const int units =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (units == 0) {
-        return std::nullopt;
-    }
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
-    return wide;
-}
-
-std::string Narrow(const std::u16string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int units = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
+    return platform::Utf8ToUtf16(text);
 }
 
 // A host path (it starts with "/") names the file inside the prefix by its
@@ -135,7 +112,7 @@ Outcome Register(const CommandLine& commandLine)
                                  "\" failed to load: it is not a file inside the prefix " +
                                  platform::PrefixFolder().string() + "."};
     }
-    const std::string name = Narrow(*path);
+    const std::string name = platform::Utf16ToUtf8(*path);
     std::optional<std::u16string> installCommandLine;
     if (commandLine.installCommandLine) {
         installCommandLine = Wide(*commandLine.installCommandLine);
