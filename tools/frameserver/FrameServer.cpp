@@ -1,5 +1,6 @@
 #include "tools/frameserver/FrameServer.h"
 
+#include "tools/common/RegistryAdvice.h"
 #include "tools/frameserver/CameraConnection.h"
 #include "tools/frameserver/CameraModels.h"
 #include "tools/frameserver/FramePump.h"
@@ -48,6 +49,24 @@ HRESULT SendMessages(IMFTransform* transform, std::initializer_list<MFT_MESSAGE_
         }
     }
     return S_OK;
+}
+
+// What to do about a transform that cannot be created, to follow the result.
+std::string CreationAdvice(HRESULT hr)
+{
+    if (tools::IsUnreadableRegistry(hr)) {
+        return ". " + tools::DamagedRegistryAdvice();
+    }
+    if (hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)) {
+        return "; the registered module, or a library it needs beside it, is damaged or not "
+               "built for this machine: install Veyra.dll and its libraries again";
+    }
+    if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) {
+        return "; the registered module, or a library it needs, is missing: install Veyra.dll "
+               "and its libraries again";
+    }
+    return "; is Veyra.dll installed and registered (veyra-regsvr \"C:\\Program "
+           "Files\\Tavrel\\Veyra\\Veyra.dll\")?";
 }
 
 // A file the run would write that another of its options names too.
@@ -104,8 +123,14 @@ private:
         if (!options_.snapshot.empty() && !snapshot_.Prepare(options_.snapshot, error_)) {
             return Complain(kExitBadOptions, error_);
         }
-        if (options_.overlay && !StoreOverlaySetting(error_)) {
-            return Complain(kExitFailure, error_);
+        if (options_.overlay) {
+            std::string note;
+            if (!StoreOverlaySetting(*options_.overlay, note, error_)) {
+                return Complain(kExitFailure, error_);
+            }
+            if (!note.empty()) {
+                Complain(kExitSuccess, note);
+            }
         }
         ComApartment apartment;
         if (FAILED(apartment.Result())) {
@@ -115,8 +140,9 @@ private:
         HRESULT hr = CreateTransform(transform);
         if (FAILED(hr)) {
             return Complain(kExitFailure, "cannot create the Veyra transform: " + HResultText(hr) +
-                                              "; is Veyra.dll installed and registered?");
+                                              CreationAdvice(hr));
         }
+        settings_ = ReadSettingsInUse(transform.Get());
         const int result = Stream(transform.Get());
         transform.Reset();  // before COM closes
         return result;
@@ -130,7 +156,7 @@ private:
             return Complain(kExitFailure, "cannot connect the camera: " + HResultText(hr));
         }
         const Negotiation negotiation =
-            Negotiate(transform, options_.format, CameraSize(), OutputSize(), options_.fps);
+            Negotiate(transform, options_.format, CameraSize(), OutputSize(), options_.rate);
         if (!negotiation.format) {
             return Complain(negotiation.notOffered ? kExitBadOptions : kExitFailure,
                             negotiation.error);
@@ -155,7 +181,7 @@ private:
         hr = SendMessages(transform,
                           {MFT_MESSAGE_NOTIFY_END_OF_STREAM, MFT_MESSAGE_NOTIFY_END_STREAMING});
 
-        PrintSummary(stderr, options_, format, report);
+        PrintSummary(stderr, options_, format, report, settings_);
         return Finish(report, format, hr);
     }
 
@@ -205,13 +231,14 @@ private:
 
     PixelSize CameraSize() const
     {
-        return CameraStreamSize(options_.camera, options_.format, OutputSize(), options_.fps);
+        return CameraStreamSize(options_.camera, options_.format, OutputSize(), options_.rate);
     }
 
     const Options& options_;
     std::optional<Clip> clip_;
     FrameFile output_;
     SnapshotFile snapshot_;
+    SettingsInUse settings_;
     std::string error_;
 };
 

@@ -1,6 +1,7 @@
 // veyra-frameserver: stands where the camera frame server would, driving the
 // registered Veyra transform with a synthetic camera.
 
+#include "tools/common/Conventions.h"
 #include "tools/frameserver/FrameServer.h"
 #include "tools/frameserver/Options.h"
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
         const ParsedOptions parsed = ParseOptions(arguments);
         if (parsed.help) {
             std::fputs(Usage().c_str(), stdout);
+            return kExitSuccess;
+        }
+        if (parsed.version) {
+            std::fputs(veyra::tools::VersionText("veyra-frameserver").c_str(), stdout);
             return kExitSuccess;
         }
         if (!parsed.options) {

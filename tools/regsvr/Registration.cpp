@@ -6,6 +6,7 @@
 #include "platform/prefix/Prefix.h"
 #include "platform/resources/ModuleFile.h"
 #include "platform/text/Utf.h"
+#include "tools/common/RegistryAdvice.h"
 
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,22 @@ std::string Hex(HRESULT hr)
 {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
+    return text;
+}
+
+// The code in hexadecimal, and what it means where a person can act on it.
+std::string Explained(HRESULT hr)
+{
+    std::string text = Hex(hr) + ".";
+    if (tools::IsUnreadableRegistry(hr)) {
+        text += "\n" + tools::DamagedRegistryAdvice();
+    } else if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) {
+        text += "\nThe specified module, or a library it needs, could not be found.";
+    } else if (hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)) {
+        text +=
+            "\nThe module, or a library it needs beside it, is not a valid library for this "
+            "machine; it may be damaged.";
+    }
     return text;
 }
 
@@ -129,8 +146,8 @@ Outcome Register(const CommandLine& commandLine)
     const Library library(*path);
     if (library.Get() == nullptr) {
         return {kLoadFailed, "The module \"" + name + "\" failed to load.\nLoadLibrary failed " +
-                                 "with error code " + Hex(HRESULT_FROM_WIN32(GetLastError())) +
-                                 "."};
+                                 "with error code " +
+                                 Explained(HRESULT_FROM_WIN32(GetLastError()))};
     }
 
     std::string done;
@@ -149,7 +166,7 @@ Outcome Register(const CommandLine& commandLine)
                                : reinterpret_cast<RegistrationExport>(address)();
         if (FAILED(hr)) {
             return {kCallFailed, "The module \"" + name + "\" was loaded but the call to " +
-                                     call.exportName + " failed with error code " + Hex(hr) + "."};
+                                     call.exportName + " failed with error code " + Explained(hr)};
         }
         done += done.empty() ? call.exportName : std::string(" and ") + call.exportName;
     }

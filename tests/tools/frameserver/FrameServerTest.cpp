@@ -467,12 +467,115 @@ TEST_F(FrameServer, RefusesAClipOfAnotherSize)
 
 TEST_F(FrameServer, HelpExplainsTheOptions)
 {
-    const ToolRun run = Run({"--help"});
-    EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--format", "--size", "--fps", "--camera", "--frames", "--clip",
-                               "--output", "--snapshot", "--overlay", "--quiet"}) {
-        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const char* help : {"--help", "-h", "/?"}) {
+        const ToolRun run = Run({help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_EQ(run.err, "") << help;
+        for (const char* option :
+             {"--format", "--size", "--fps", "--camera", "--frames", "--clip", "--output",
+              "--snapshot", "--overlay", "--no-overlay", "--quiet", "--version"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << help << " " << option;
+        }
     }
+    const ToolRun version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "veyra-frameserver 1.0.0\n");
+}
+
+TEST_F(FrameServer, TakesARateAsARatioOrADecimal)
+{
+    for (const char* rate : {"15/1", "15.0", "30/2"}) {
+        const ToolRun run = Run({"--fps", rate, "--frames", "1", "--size", "640x480"});
+        EXPECT_EQ(run.exitCode, 0) << rate << run.err;
+        EXPECT_NE(run.err.find("MJPG 640x480 at 15/1 fps"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(FrameServer, NoOverlayClearsWhatOverlayStoredAndTheSummarySaysWhichIsOn)
+{
+    DmftSettings settings;
+    settings.ulDebug_Status = kDebugMirror;
+    Store(settings);
+    const ToolRun on = Run({"--overlay", "--frames", "1"});
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_NE(on.err.find("settings: the stored settings draw the overlay"), std::string::npos)
+        << on.err;
+    EXPECT_EQ(StoredSettings()->ulDebug_Status, kDebugMirror | kDebugShowOverlay);
+
+    // The choice stays in the settings: a later run without the option draws it too.
+    const ToolRun later = Run({"--frames", "1"});
+    EXPECT_NE(later.err.find("settings: the stored settings draw the overlay"), std::string::npos)
+        << later.err;
+
+    const ToolRun off = Run({"--no-overlay", "--frames", "1"});
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_EQ(off.err.find("settings:"), std::string::npos) << off.err;
+    EXPECT_EQ(StoredSettings()->ulDebug_Status, kDebugMirror);
+}
+
+void StoreText(const std::u16string& text)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"1.2", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// A text where the record belongs: the start-up takes its twelve bytes as the
+// start of a record, stores that and finds it made for another version, so
+// the effects stay off. The run says so instead of streaming silently without
+// them.
+TEST_F(FrameServer, SaysWhenTheStoredSettingsAreNotApplied)
+{
+    StoreText(u"hello");
+    const ToolRun run = Run({"--frames", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("settings: the transform did not apply the stored settings record "
+                           "(made for version \"o\", not 1.0.0), so the effects and the overlay "
+                           "are off; veyra-reg delete"),
+              std::string::npos)
+        << run.err;
+    const auto stored = StoredSettings();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(std::u16string(stored->ustrDMFTVersion), u"o");
+
+    // --overlay keeps a whole record as it is, so it stays inert.
+    const ToolRun overlay = Run({"--overlay", "--frames", "1"});
+    EXPECT_NE(overlay.err.find("did not apply the stored settings record"), std::string::npos)
+        << overlay.err;
+}
+
+TEST_F(FrameServer, OverlayReplacesAValueThatIsNoRecordAndSaysSo)
+{
+    StoreText(u"hello");
+    const ToolRun run = Run({"--overlay", "--frames", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("the stored settings value held 12 bytes, not a whole record of 112; "
+                           "it was replaced by the defaults with the overlay on"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("settings: the stored settings draw the overlay"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(FrameServer, DamagedRegistryIsNamedWithTheWayToStartAfresh)
+{
+    const std::filesystem::path database = prefix_.Path() / "registry.db";
+    std::filesystem::remove(database.string() + "-wal");
+    std::filesystem::remove(database.string() + "-shm");
+    std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'Z');
+    const ToolRun run = Run({"--frames", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot create the Veyra transform: 0x80040150 (REGDB_E_READREGDB). "
+                           "The registry of the prefix, " +
+                           database.string() + ", is damaged"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("To start afresh, move it away"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -147,6 +148,36 @@ TEST_F(RegSvrTool, FailuresTellTheirHResult)
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(Registered());
+}
+
+TEST_F(RegSvrTool, AnswersHelpAndVersion)
+{
+    for (const char* help : {"/?", "-h", "--help", "-?"}) {
+        const ToolRun run = RegSvr({help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_NE(run.out.find("Usage: veyra-regsvr [/u] [/s] [/i[:CMDLINE]] [/n] MODULE"),
+                  std::string::npos)
+            << help << run.out;
+        EXPECT_EQ(run.err, "") << help;
+    }
+    const ToolRun version = RegSvr({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "veyra-regsvr 1.0.0\n");
+    EXPECT_FALSE(Registered());
+}
+
+TEST_F(RegSvrTool, DamagedRegistryIsNamedWithTheWayToStartAfresh)
+{
+    const std::filesystem::path database = prefix_.Path() / "registry.db";
+    std::ofstream(database, std::ios::binary) << std::string(4096, 'Z');
+    const ToolRun run = RegSvr({kModule});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.err.find("the call to DllRegisterServer failed with error code 0x800703f1.\n"
+                           "The registry of the prefix, " +
+                           database.string() + ", is damaged and cannot be read. To start afresh"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(veyra::test::FileContent(database), std::string(4096, 'Z'));
 }
 
 }  // namespace
