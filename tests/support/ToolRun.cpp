@@ -69,12 +69,6 @@ bool HasSanitizerReport(const std::string& err)
 
 }  // namespace
 
-std::string FileContent(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& scratch)
     : program_(program)
@@ -156,11 +150,12 @@ ToolRun RunningTool::Finish(std::chrono::seconds limit)
         ADD_FAILURE() << program_ << " did not end within " << limit.count() << " s and was killed";
         kill(pid_, SIGKILL);
         Reap(true);
+        run.timedOut = true;
     }
     if (WIFEXITED(status_)) {
         run.exitCode = WEXITSTATUS(status_);
     } else if (WIFSIGNALED(status_)) {
-        run.signal = WTERMSIG(status_);
+        run.endSignal = WTERMSIG(status_);
     }
     run.out = FileContent(out_);
     run.err = FileContent(err_);
@@ -173,9 +168,9 @@ ToolRun RunningTool::Finish(std::chrono::seconds limit)
 }
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                const std::filesystem::path& scratch)
+                const std::filesystem::path& scratch, std::chrono::seconds limit)
 {
-    return RunningTool(program, arguments, scratch).Finish();
+    return RunningTool(program, arguments, scratch).Finish(limit);
 }
 
 }  // namespace veyra::test

@@ -8,15 +8,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace veyra::test {
 
 struct ToolRun {
-    int exitCode = -1;  // -1 when the program did not end by itself
-    int signal = 0;     // the signal that ended it, if one did
+    int exitCode = -1;      // -1 when the program did not end by itself
+    int endSignal = 0;      // the signal that ended it, 0 when it exited
+    bool timedOut = false;  // it was killed at the time limit
     std::string out;
     std::string err;
 };
@@ -24,7 +27,11 @@ struct ToolRun {
 // Long enough for any tool run of the tests under the sanitizers.
 inline constexpr std::chrono::seconds kToolTimeLimit{90};
 
-std::string FileContent(const std::filesystem::path& file);
+inline std::string FileContent(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // One started program. The destructor kills and reaps one still running.
 class RunningTool {
@@ -63,6 +70,6 @@ private:
 };
 
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                const std::filesystem::path& scratch);
+                const std::filesystem::path& scratch, std::chrono::seconds limit = kToolTimeLimit);
 
 }  // namespace veyra::test

@@ -64,7 +64,8 @@ TEST(ToolRun, ProgramThatDoesNotEndIsKilled)
         run = veyra::test::RunningTool("/bin/sleep", {"600"}, prefix.Scratch()).Finish(1s),
         "did not end within 1 s");
     EXPECT_EQ(run.exitCode, -1);
-    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_EQ(run.endSignal, SIGKILL);
+    EXPECT_TRUE(run.timedOut);
 }
 
 TEST(ToolRun, WaitsUntilTheProgramIsReadyAndSignalsIt)

@@ -95,7 +95,7 @@ TEST_F(RegistryProcesses, WriterKilledMidWriteLeavesAWholeValue)
     ASSERT_TRUE(writer->WaitUntil([] { return !Read(u"shared").empty(); }, 30s));
     std::this_thread::sleep_for(200ms);
     writer->Signal(SIGKILL);
-    ASSERT_EQ(writer->Finish().signal, SIGKILL);
+    ASSERT_EQ(writer->Finish().endSignal, SIGKILL);
 
     ExpectWholeWrite(Read(u"shared"));
     ExpectWholeWrite(Read(u"writer-3"));
