@@ -1,0 +1,50 @@
+#include "platform/security/UserName.h"
+
+#include "platform/com/HResult.h"
+#include "platform/com/LastError.h"
+#include "platform/text/StringConversion.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD ERROR_NONE_MAPPED = 1332;
+
+BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
+
+}  // namespace
+
+extern "C" BOOL GetUserNameW(LPWSTR lpBuffer, DWORD* pcbBuffer)
+{
+    if (lpBuffer == nullptr || pcbBuffer == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> scratch(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 ||
+        found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    // Counted with the terminator.
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, nullptr, 0);
+    if (needed <= 0) {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    if (*pcbBuffer < static_cast<DWORD>(needed)) {
+        *pcbBuffer = static_cast<DWORD>(needed);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, lpBuffer, needed);
+    *pcbBuffer = static_cast<DWORD>(needed);
+    return TRUE;
+}
