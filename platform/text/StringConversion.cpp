@@ -73,10 +73,11 @@ bool DecodeUtf8(const unsigned char* input, std::size_t size, std::size_t& pos, 
     return true;
 }
 
-// Calls emit(unit) for each UTF-16 unit of the UTF-8 input; false when the
-// input is invalid and strict.
+// Calls emit(units, count) with the one or two UTF-16 units of each character
+// of the UTF-8 input, until emit returns false; false when the input is
+// invalid and strict.
 template <class Emit>
-bool ForEachUtf16Unit(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
+bool ForEachUtf16Character(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
 {
     std::size_t pos = 0;
     while (pos < size) {
@@ -87,15 +88,35 @@ bool ForEachUtf16Unit(const unsigned char* input, std::size_t size, bool strict,
             }
             value = kReplacement;
         }
+        char16_t units[2];
+        std::size_t count = 1;
         if (value >= 0x10000) {
             value -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (value >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+            units[0] = static_cast<char16_t>(0xD800 + (value >> 10));
+            units[1] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+            count = 2;
         } else {
-            emit(static_cast<char16_t>(value));
+            units[0] = static_cast<char16_t>(value);
+        }
+        if (!emit(units, count)) {
+            break;
         }
     }
     return true;
+}
+
+// Calls emit(unit) for each UTF-16 unit of the UTF-8 input; false when the
+// input is invalid and strict.
+template <class Emit>
+bool ForEachUtf16Unit(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
+{
+    return ForEachUtf16Character(input, size, strict,
+                                 [&](const char16_t* units, std::size_t count) {
+                                     for (std::size_t i = 0; i < count; ++i) {
+                                         emit(units[i]);
+                                     }
+                                     return true;
+                                 });
 }
 
 bool IsHighSurrogate(char16_t unit)
@@ -236,6 +257,22 @@ std::u16string Utf8ToUtf16(std::string_view text)
     ForEachUtf16Unit(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false,
                      [&](char16_t unit) { wide.push_back(unit); });
     return wide;
+}
+
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* units, std::size_t capacity)
+{
+    std::size_t written = 0;
+    ForEachUtf16Character(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false,
+                          [&](const char16_t* character, std::size_t count) {
+                              if (written + count > capacity) {
+                                  return false;
+                              }
+                              for (std::size_t i = 0; i < count; ++i) {
+                                  units[written++] = character[i];
+                              }
+                              return true;
+                          });
+    return written;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text)

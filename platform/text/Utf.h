@@ -16,6 +16,7 @@
 // the text with IsValidUtf8 or IsValidUtf16 first and refuses it when that is
 // false.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ namespace veyra::platform {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// The same into a buffer of `capacity` units, for callers that may not
+// allocate (a crash handler): as many whole characters as fit, never half a
+// surrogate pair, without a terminator. Returns the units written.
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* units, std::size_t capacity);
 
 // Whether the text converts without a replacement.
 bool IsValidUtf8(std::string_view text);

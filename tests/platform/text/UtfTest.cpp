@@ -106,4 +106,20 @@ TEST(Utf, UnpairedSurrogatesAreReplacedAsThePlatformReplacesThem)
     }
 }
 
+// Into a fixed buffer, as a crash handler converts: whole characters only.
+TEST(Utf, IntoABufferStopsAfterTheLastWholeCharacter)
+{
+    char16_t units[4] = {u'#', u'#', u'#', u'#'};
+    EXPECT_EQ(Utf8ToUtf16("ab\xF0\x9F\x98\x80", units, 3), 2u);
+    EXPECT_EQ(std::u16string(units, 3), u"ab#");
+    EXPECT_EQ(Utf8ToUtf16("ab\xF0\x9F\x98\x80", units, 4), 4u);
+    EXPECT_EQ(std::u16string(units, 4), u"ab\U0001F600");
+    EXPECT_EQ(Utf8ToUtf16("\xFF"
+                          "c",
+                          units, 4),
+              2u);
+    EXPECT_EQ(std::u16string(units, 2), u"\uFFFDc");
+    EXPECT_EQ(Utf8ToUtf16("abc", units, 0), 0u);
+}
+
 }  // namespace
