@@ -562,6 +562,19 @@ TEST_F(FrameServer, OverlayReplacesAValueThatIsNoRecordAndSaysSo)
         << run.err;
 }
 
+TEST_F(FrameServer, DamagedModuleIsNamedAndCrashesNothing)
+{
+    const std::filesystem::path module = veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll";
+    const std::string bytes = veyra::test::FileContent(module);
+    std::ofstream(module, std::ios::binary | std::ios::trunc) << bytes.substr(0, 1000);
+    const ToolRun run = Run({"--frames", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot create the Veyra transform: 0x800700C1 (ERROR_BAD_EXE_FORMAT); "
+                           "the registered module, or a library it needs beside it, is damaged"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(FrameServer, DamagedRegistryIsNamedWithTheWayToStartAfresh)
 {
     const std::filesystem::path database = prefix_.Path() / "registry.db";

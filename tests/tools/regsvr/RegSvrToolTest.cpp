@@ -161,6 +161,23 @@ TEST_F(RegSvrTool, FailuresTellTheirHResult)
     EXPECT_FALSE(Registered());
 }
 
+TEST_F(RegSvrTool, ModuleCutShortIsRefusedWithAMessage)
+{
+    const std::filesystem::path module = veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll";
+    const std::string bytes = veyra::test::FileContent(module);
+    for (const std::size_t length : {std::size_t{64}, std::size_t{1000}, bytes.size() / 40}) {
+        std::ofstream(module, std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        const ToolRun run = RegSvr({kModule});
+        EXPECT_EQ(run.exitCode, 3) << length;
+        EXPECT_NE(run.err.find("LoadLibrary failed with error code 0x800700c1.\nThe module, or a "
+                               "library it needs beside it, is not a valid library for this "
+                               "machine; it may be damaged."),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(Registered());
+}
+
 TEST_F(RegSvrTool, AnswersHelpAndVersion)
 {
     for (const char* help : {"/?", "-h", "--help", "-?"}) {
