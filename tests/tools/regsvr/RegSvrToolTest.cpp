@@ -161,6 +161,16 @@ TEST_F(RegSvrTool, FailuresTellTheirHResult)
     EXPECT_FALSE(Registered());
 }
 
+// Windows paths name files without regard to case, as on the platform.
+TEST_F(RegSvrTool, FindsTheModuleWhateverTheCaseOfItsPath)
+{
+    const ToolRun run = RegSvr({"c:\\program files\\tavrel\\veyra\\veyra.dll"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Registered());
+    const ToolRun created = Start(CREATE_TRANSFORM_PROGRAM, {});
+    EXPECT_EQ(created.exitCode, 0) << created.out << created.err;
+}
+
 TEST_F(RegSvrTool, ModuleCutShortIsRefusedWithAMessage)
 {
     const std::filesystem::path module = veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll";
