@@ -87,39 +87,6 @@ std::u16string ValueLine(const RegistryValue& value)
     return HexLines(line, value);
 }
 
-LONG AppendKey(HKEY handle, const KeyName& key, std::u16string& text)
-{
-    std::vector<RegistryValue> values;
-    std::vector<std::u16string> subkeys;
-    LONG result = ReadValues(handle, values);
-    if (result == kSuccess) {
-        result = ReadSubkeys(handle, subkeys);
-    }
-    if (result != kSuccess) {
-        return result;
-    }
-    text += u"[" + key.full + u"]\r\n";
-    for (const RegistryValue& value : values) {
-        text += ValueLine(value);
-    }
-    text += u"\r\n";
-    for (const std::u16string& name : subkeys) {
-        HKEY child = nullptr;
-        result = RegOpenKeyExW(handle, name.c_str(), 0, KEY_READ, &child);
-        if (result != kSuccess) {
-            return result;
-        }
-        KeyName childName{key.root, key.subkey.empty() ? name : key.subkey + u"\\" + name,
-                          SubkeyFullName(key, name)};
-        result = AppendKey(child, childName, text);
-        RegCloseKey(child);
-        if (result != kSuccess) {
-            return result;
-        }
-    }
-    return kSuccess;
-}
-
 }  // namespace
 
 LONG ExportText(const KeyName& key, std::u16string& text)
@@ -130,7 +97,14 @@ LONG ExportText(const KeyName& key, std::u16string& text)
         return result;
     }
     text = u"Windows Registry Editor Version 5.00\r\n\r\n";
-    result = AppendKey(handle, key, text);
+    result =
+        VisitTree(handle, key, [&](const KeyName& name, const std::vector<RegistryValue>& values) {
+            text += u"[" + name.full + u"]\r\n";
+            for (const RegistryValue& value : values) {
+                text += ValueLine(value);
+            }
+            text += u"\r\n";
+        });
     RegCloseKey(handle);
     return result;
 }
