@@ -26,13 +26,12 @@ build-sanitize: deps
 
 # The main job: the transform installed and registered in the platform prefix,
 # 300 frames of the built-in scene streamed through it as 1280x720 MJPG with the
-# overlay on. cmake --install puts the modules in the prefix's install folder
-# and the host programs it also installs below the build folder.
+# overlay on. cmake --install puts the modules in the install folder of the
+# prefix VEYRA_PREFIX names, and the host tools below the build folder.
 demo: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVEYRA_PREFIX="$(DEMO_PREFIX)"
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cmake --install $(BUILD_DIR) --prefix "$(abspath $(BUILD_DIR))/host"
+	VEYRA_PREFIX="$(DEMO_PREFIX)" cmake --install $(BUILD_DIR)
 	VEYRA_PREFIX="$(DEMO_PREFIX)" $(BUILD_DIR)/tools/regsvr/veyra-regsvr /s \
 		'C:\Program Files\Tavrel\Veyra\Veyra.dll'
 	mkdir -p $(DEMO_OUT)

@@ -67,8 +67,9 @@ set(VEYRA_TEST_NO_PREFIX "${PROJECT_BINARY_DIR}/tests-make-their-own-prefix/pref
 file(WRITE "${PROJECT_BINARY_DIR}/tests-make-their-own-prefix"
      "A test that needs a platform prefix makes a temporary one of its own.\n")
 
-# The platform prefix that cmake --install installs into, decided when the build
-# is configured: VEYRA_PREFIX, else the platform's default place for it.
+# The platform prefix that cmake --install installs into: the one VEYRA_PREFIX
+# names when the install runs, else the one of the configuration, which is
+# VEYRA_PREFIX then, else the platform's default place for it.
 if(DEFINED ENV{VEYRA_PREFIX} AND NOT "$ENV{VEYRA_PREFIX}" STREQUAL "")
     set(veyra_default_prefix "$ENV{VEYRA_PREFIX}")
 elseif(IS_ABSOLUTE "$ENV{XDG_DATA_HOME}")
@@ -77,8 +78,28 @@ else()
     set(veyra_default_prefix "$ENV{HOME}/.local/share/veyra/prefix")
 endif()
 set(VEYRA_PREFIX "${veyra_default_prefix}" CACHE PATH "Platform prefix that cmake --install fills")
-# C:\Program Files\Tavrel\Veyra, where the module loads its plug-ins from.
-set(VEYRA_INSTALL_FOLDER "${VEYRA_PREFIX}/drive_c/Program Files/Tavrel/Veyra")
+# C:\Program Files\Tavrel\Veyra below the prefix, where the module loads its plug-ins from.
+set(VEYRA_INSTALL_SUBFOLDER "drive_c/Program Files/Tavrel/Veyra")
+
+# Installs a library into the install folder of the prefix, which is worked out
+# when cmake --install runs.
+function(veyra_install_into_prefix target)
+    install(CODE "
+set(veyra_prefix [==[${VEYRA_PREFIX}]==])
+if(NOT \"\$ENV{VEYRA_PREFIX}\" STREQUAL \"\")
+    set(veyra_prefix \"\$ENV{VEYRA_PREFIX}\")
+endif()
+file(INSTALL DESTINATION \"\${veyra_prefix}/${VEYRA_INSTALL_SUBFOLDER}\"
+     TYPE SHARED_LIBRARY FILES [==[$<TARGET_FILE:${target}>]==])
+")
+endfunction()
+
+# A program of the host that people run: installed into CMAKE_INSTALL_PREFIX/bin
+# with the platform library it needs in CMAKE_INSTALL_PREFIX/lib.
+function(veyra_install_tool target)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+    install(TARGETS ${target} RUNTIME DESTINATION bin)
+endfunction()
 
 # A library of the system's own or one it loads: an ELF shared object named
 # <name>.dll, exporting only what its sources mark for export, built into one
@@ -94,7 +115,7 @@ function(veyra_add_module name)
         PREFIX "" SUFFIX ".dll"
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
         LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/modules")
-    install(TARGETS ${name} LIBRARY DESTINATION "${VEYRA_INSTALL_FOLDER}")
+    veyra_install_into_prefix(${name})
 endfunction()
 
 include(GoogleTest)
