@@ -75,8 +75,8 @@ public:
     // Whether the headers, the segments and the dynamic section hold together.
     bool Check()
     {
-        return ReadHeader() && ReadSegments() && CheckSegments() && ReadDynamic() &&
-               CheckDynamic() && CheckRelocations();
+        return ReadHeader() && ReadSegments() && CheckSegments() && CheckSections() &&
+               ReadDynamic() && CheckDynamic() && CheckRelocations();
     }
 
     // The names of the libraries it needs, as the dynamic section gives them.
@@ -205,6 +205,54 @@ private:
             }
         }
         return dynamicSegments == 1 && executable;
+    }
+
+    // The section headers, when the file still holds them, say where the code
+    // and data of the image lie: a segment that a damaged header has made too
+    // short for them would fault when they are touched, and one whose file
+    // part a damaged header has made too long would start the zeroed data
+    // with bytes of the file (the zeroed data is described by no other
+    // header). A file without them, or with a table the file does not hold
+    // whole, is taken on its segments.
+    bool CheckSections() const
+    {
+        constexpr ElfW(Half) kMostSections = 0xFF00;  // SHN_LORESERVE
+        const std::uint64_t count = header_.e_shnum;
+        if (header_.e_shoff == 0 || count == 0 || count >= kMostSections ||
+            header_.e_shentsize != sizeof(ElfW(Shdr)) ||
+            !Fits(header_.e_shoff, count * sizeof(ElfW(Shdr)), size_)) {
+            return true;
+        }
+        std::vector<ElfW(Shdr)> sections(count);
+        if (!Read(header_.e_shoff, sections.data(), count * sizeof(ElfW(Shdr)))) {
+            return false;
+        }
+        for (const ElfW(Shdr) & section : sections) {
+            const bool zeroed = section.sh_type == SHT_NOBITS;
+            // Thread-local zeroed data takes no room in the image.
+            if ((section.sh_flags & SHF_ALLOC) == 0 || section.sh_size == 0 ||
+                (zeroed && (section.sh_flags & SHF_TLS) != 0)) {
+                continue;
+            }
+            const Range range{section.sh_addr, section.sh_size};
+            if (zeroed ? !Zeroed(range) : !FileOffset(range)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the range lies in the part of a segment past its file bytes,
+    // which the loader fills with zeros.
+    bool Zeroed(Range range) const
+    {
+        for (const ElfW(Phdr) & load : loads_) {
+            if (Within(range, load.p_vaddr, load.p_memsz) &&
+                range.start >= load.p_vaddr + load.p_filesz) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Whether the range lies in one segment with all of `flags`.

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -48,12 +50,13 @@ Layout LayoutOf(const std::string& bytes)
     return layout;
 }
 
-class DamagedLibrary : public ::testing::TestWithParam<std::string> {
+class DamagedCopies : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The modules installed, and the built file of `module` read.
+    void Prepare(const std::string& module)
     {
         veyra::test::InstallModules(prefix_.Path());
-        original_ = veyra::test::FileContent(veyra::test::BuiltModule(GetParam()));
+        original_ = veyra::test::FileContent(veyra::test::BuiltModule(module));
         ASSERT_GT(original_.size(), sizeof(Elf64_Ehdr));
         layout_ = LayoutOf(original_);
     }
@@ -77,14 +80,40 @@ protected:
         return error;
     }
 
-    // The bytes that the segments map, and no more: enough for a copy that loads.
-    std::string Loaded() const { return original_.substr(0, layout_.loadedEnd); }
+    // The bytes that the segments map and then the section headers, moved
+    // there: a copy that loads, without the debugging data that makes up
+    // most of a built file and that the loader never reads.
+    std::string Loaded() const
+    {
+        Elf64_Ehdr header;
+        std::memcpy(&header, original_.data(), sizeof header);
+        std::string loaded = original_.substr(0, layout_.loadedEnd);
+        const std::size_t tableSize = std::size_t{header.e_shnum} * header.e_shentsize;
+        if (header.e_shoff != 0 && header.e_shoff + tableSize <= original_.size()) {
+            loaded.resize((loaded.size() + 7) / 8 * 8, '\0');
+            const std::string table = original_.substr(header.e_shoff, tableSize);
+            header.e_shoff = loaded.size();
+            loaded += table;
+            std::memcpy(loaded.data(), &header, sizeof header);
+        }
+        return loaded;
+    }
 
     veyra::test::TemporaryPrefix prefix_;
     std::string original_;
     Layout layout_;
     int copies_ = 0;
 };
+
+class DamagedLibrary : public DamagedCopies, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override { Prepare(GetParam()); }
+};
+
+std::string ModuleLabel(const std::string& module)
+{
+    return module.substr(0, module.find('.'));
+}
 
 TEST_P(DamagedLibrary, CutShortIsBadFormat)
 {
@@ -104,31 +133,51 @@ TEST_P(DamagedLibrary, CutShortIsBadFormat)
         EXPECT_EQ(Load(original_.substr(0, length)), ERROR_BAD_EXE_FORMAT) << length << " bytes";
     }
     // Past the mapped bytes only what the loader never reads is missing.
+    EXPECT_EQ(Load(original_.substr(0, layout_.loadedEnd)), ERROR_SUCCESS);
     EXPECT_EQ(Load(Loaded()), ERROR_SUCCESS);
-}
-
-TEST_P(DamagedLibrary, ChangedHeaderBytesNeverCrashTheLoader)
-{
-    const std::string loaded = Loaded();
-    int refused = 0;
-    for (std::size_t at = 0; at < layout_.headersEnd; ++at) {
-        for (const unsigned char flip : {0xFF, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}) {
-            std::string damaged = loaded;
-            damaged[at] = static_cast<char>(damaged[at] ^ flip);
-            const DWORD error = Load(damaged);
-            refused += error != ERROR_SUCCESS;
-            EXPECT_TRUE(error == ERROR_SUCCESS || error == ERROR_BAD_EXE_FORMAT ||
-                        error == ERROR_MOD_NOT_FOUND || error == ERROR_PROC_NOT_FOUND)
-                << "byte " << at << " ^ " << int(flip) << ": error " << error;
-        }
-    }
-    EXPECT_GT(refused, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, DamagedLibrary, ::testing::ValuesIn(veyra::test::ModuleNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param.substr(0, info.param.find('.'));
+                             return ModuleLabel(info.param);
                          });
+
+// Every byte of the ELF header and the program headers changed by one mask:
+// all bits, or each single bit (one case each, as each loads a module a few
+// hundred times).
+class ChangedHeaders
+    : public DamagedCopies,
+      public ::testing::WithParamInterface<std::tuple<std::string, unsigned char>> {
+protected:
+    void SetUp() override { Prepare(std::get<0>(GetParam())); }
+};
+
+TEST_P(ChangedHeaders, NeverCrashTheLoader)
+{
+    const unsigned char mask = std::get<1>(GetParam());
+    const std::string loaded = Loaded();
+    int refused = 0;
+    for (std::size_t at = 0; at < layout_.headersEnd; ++at) {
+        std::string damaged = loaded;
+        damaged[at] = static_cast<char>(damaged[at] ^ mask);
+        const DWORD error = Load(damaged);
+        refused += error != ERROR_SUCCESS;
+        EXPECT_TRUE(error == ERROR_SUCCESS || error == ERROR_BAD_EXE_FORMAT ||
+                    error == ERROR_MOD_NOT_FOUND || error == ERROR_PROC_NOT_FOUND)
+            << "byte " << at << ": error " << error;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ChangedHeaders,
+    ::testing::Combine(::testing::ValuesIn(veyra::test::ModuleNames()),
+                       ::testing::Values(0xFF, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80)),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, unsigned char>>& info) {
+        char mask[8];
+        std::snprintf(mask, sizeof mask, "x%02X", std::get<1>(info.param));
+        return ModuleLabel(std::get<0>(info.param)) + "_" + mask;
+    });
 
 // The host's loader maps the libraries a module needs from its own folder
 // without this loader seeing them: they are checked with the module.
