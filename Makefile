@@ -42,11 +42,19 @@ demo: deps
 	@echo "Snapshot of the last frame: $(abspath $(DEMO_OUT))/demo.png"
 	@echo "Platform prefix: $(DEMO_PREFIX)"
 
+# The suites of make test: a name, its build folder and its configuration. Each
+# is built and run even when one before it failed; the report is a line for
+# each failure and the totals of each suite, and the whole output goes to
+# TEST_LOG, which its last line names.
+TEST_SUITES := \
+	"tests|$(BUILD_DIR)|-DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+	"sanitizer tests|$(SANITIZE_DIR)|-DCMAKE_BUILD_TYPE=Debug -DVEYRA_SANITIZE=ON"
+TEST_LOG ?= $(BUILD_DIR)/make-test.log
+
 # Every test: the suite as built, then the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
-test: build build-sanitize
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+test: deps
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/run-tests.sh "$(TEST_LOG)" $(JOBS) $(TEST_SUITES)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
