@@ -2,6 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "platform/prefix/HostErrors.h"
+#include "platform/prefix/HostRead.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -94,20 +95,7 @@ public:
 private:
     bool Read(std::uint64_t offset, void* buffer, std::size_t size) const
     {
-        if (!Fits(offset, size, size_)) {
-            return false;
-        }
-        auto* bytes = static_cast<char*>(buffer);
-        while (size > 0) {
-            const ssize_t read = pread(descriptor_, bytes, size, static_cast<off_t>(offset));
-            if (read <= 0) {
-                return false;
-            }
-            bytes += read;
-            size -= static_cast<std::size_t>(read);
-            offset += static_cast<std::uint64_t>(read);
-        }
-        return true;
+        return Fits(offset, size, size_) && ReadAt(descriptor_, offset, buffer, size);
     }
 
     bool ReadHeader()

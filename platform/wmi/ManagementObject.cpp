@@ -1,30 +1,15 @@
 #include "platform/wmi/ManagementObject.h"
 
+#include "platform/text/CaseFolding.h"
 #include "platform/text/Utf.h"
 
 #include <stdexcept>
 
 namespace veyra::platform::wmi {
-namespace {
-
-char16_t Folded(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-}  // namespace
 
 bool SameName(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Folded(a[i]) != Folded(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringCase(a, b);
 }
 
 ManagementObject::ManagementObject(std::span<const PropertyDefinition> properties)
