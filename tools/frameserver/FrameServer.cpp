@@ -106,6 +106,9 @@ public:
 private:
     int Steps()
     {
+        // From here a stop asked for ends the run at the next frame, so that
+        // the files beside the output and the snapshot are cleared away.
+        StopOnInterrupt();
         // Everything the options name is checked before the transform starts;
         // no file they name is touched until the run has succeeded.
         if (!options_.clip.empty()) {
@@ -176,7 +179,6 @@ private:
             return Complain(kExitFailure, "the transform refuses to stream: " + HResultText(hr));
         }
         ProgressLine progress(!options_.quiet && isatty(STDERR_FILENO) == 1, options_.frames);
-        StopOnInterrupt();
         const PumpReport report = PumpFrames(transform, source, plan, output_, progress);
         hr = SendMessages(transform,
                           {MFT_MESSAGE_NOTIFY_END_OF_STREAM, MFT_MESSAGE_NOTIFY_END_STREAMING});
