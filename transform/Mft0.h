@@ -18,9 +18,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 struct LockedFrame;
 class VideoBufferLock;
@@ -136,7 +136,7 @@ private:
     // Runs the enabled plug-ins; gives the work image the chain ended on.
     cv::Mat RunPlugins(DmftSettings& settings);
     void AddFrameRateLine();
-    cv::Mat MirrorHorizontally(cv::Mat& image);
+    cv::Mat& SpareWorkImage(const cv::Mat& image);
     HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.
@@ -214,7 +214,9 @@ private:
     std::map<std::string, std::uint64_t> m_pluginMaxDurFrame;
 
     // The MJPG encoder's destination, sized for the worst case of the frame.
-    std::vector<unsigned char> m_jpegScratch;
+    // Left uninitialised: the encoder writes what the copy then reads.
+    std::unique_ptr<unsigned char[]> m_jpegScratch;
+    std::size_t m_jpegScratchSize = 0;
 };
 
 // Steady-clock time in nanoseconds, the unit of every stage stamp.
