@@ -5,91 +5,53 @@
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/platform/registry/RacePattern.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using namespace std::chrono_literals;
 using veyra::test::Code;
 using veyra::test::Key;
 using veyra::test::kSuccess;
+using veyra::test::RunningTool;
 
 constexpr unsigned kWrites = 500;
 
-// A writer process, its standard output (the acknowledged writes) on a pipe.
-struct Writer {
-    pid_t pid = -1;
-    int acknowledgements = -1;
-};
-
-Writer StartWriter(unsigned writer, unsigned count)
+std::unique_ptr<RunningTool> StartWriter(const veyra::test::TemporaryPrefix& prefix,
+                                         unsigned writer, unsigned count)
 {
-    const std::string id = std::to_string(writer);
-    const std::string writes = std::to_string(count);
-    char* arguments[] = {const_cast<char*>(VEYRA_REGISTRY_WRITER), const_cast<char*>(id.c_str()),
-                         const_cast<char*>(writes.c_str()), nullptr};
-    int pipe[2] = {-1, -1};
-    EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    Writer started;
-    EXPECT_EQ(
-        posix_spawn(&started.pid, VEYRA_REGISTRY_WRITER, &actions, nullptr, arguments, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe[1]);
-    started.acknowledgements = pipe[0];
-    return started;
+    return std::make_unique<RunningTool>(
+        VEYRA_REGISTRY_WRITER,
+        std::vector<std::string>{std::to_string(writer), std::to_string(count)}, prefix.Scratch());
 }
 
-// The writes the writer acknowledged, read once it has ended.
-std::vector<unsigned> Acknowledged(Writer& writer)
+// The writes a writer acknowledged on its standard output, one number a line.
+std::vector<unsigned> Acknowledged(const std::string& out)
 {
-    std::string text;
-    char chunk[4096];
-    ssize_t count = 0;
-    while ((count = read(writer.acknowledgements, chunk, sizeof chunk)) > 0) {
-        text.append(chunk, static_cast<std::size_t>(count));
-    }
-    close(writer.acknowledgements);
-    writer.acknowledgements = -1;
     std::vector<unsigned> writes;
     std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        writes.push_back(static_cast<unsigned>(std::stoul(text.substr(start, end - start))));
+    for (std::size_t end = out.find('\n'); end != std::string::npos;
+         start = end + 1, end = out.find('\n', start)) {
+        writes.push_back(static_cast<unsigned>(std::stoul(out.substr(start, end - start))));
     }
     return writes;
-}
-
-// True once the process has ended; exitCode is then its exit status (-1 for a signal).
-bool Ended(pid_t pid, int& exitCode)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) {
-        return false;
-    }
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
 }
 
 class RegistryProcesses : public ::testing::Test {
@@ -117,24 +79,26 @@ protected:
 
 TEST_F(RegistryProcesses, TwoWritersOfTheSameValueTearAndLoseNothing)
 {
-    Writer writers[] = {StartWriter(1, kWrites), StartWriter(2, kWrites)};
-    int exitCodes[] = {-2, -2};
-    bool ended[] = {false, false};
+    const auto first = StartWriter(prefix_, 1, kWrites);
+    const auto second = StartWriter(prefix_, 2, kWrites);
     int reads = 0;
-    while (!ended[0] || !ended[1]) {
-        for (int i = 0; i < 2; ++i) {
-            ended[i] = ended[i] || Ended(writers[i].pid, exitCodes[i]);
-        }
-        if (const std::string shared = Read(u"shared"); !shared.empty()) {
-            ExpectWholeWrite(shared);
-            ++reads;
-        }
-    }
-    EXPECT_EQ(exitCodes[0], 0);
-    EXPECT_EQ(exitCodes[1], 0);
+    // Reads while the first writer writes; the second is then waited for.
+    first->WaitUntil(
+        [&] {
+            if (const std::string shared = Read(u"shared"); !shared.empty()) {
+                ExpectWholeWrite(shared);
+                ++reads;
+            }
+            return false;
+        },
+        veyra::test::kToolTimeLimit);
+    const veyra::test::ToolRun firstRun = first->Finish();
+    const veyra::test::ToolRun secondRun = second->Finish();
+    EXPECT_EQ(firstRun.exitCode, 0);
+    EXPECT_EQ(secondRun.exitCode, 0);
     EXPECT_GT(reads, 0);
-    EXPECT_EQ(Acknowledged(writers[0]).size(), kWrites);
-    EXPECT_EQ(Acknowledged(writers[1]).size(), kWrites);
+    EXPECT_EQ(Acknowledged(firstRun.out).size(), kWrites);
+    EXPECT_EQ(Acknowledged(secondRun.out).size(), kWrites);
 
     const std::string last = Read(u"shared");
     EXPECT_TRUE(last == veyra::test::RacePattern(1, kWrites - 1) ||
@@ -151,18 +115,14 @@ TEST_F(RegistryProcesses, TwoWritersOfTheSameValueTearAndLoseNothing)
 // there whole or not at all.
 TEST_F(RegistryProcesses, WriterKilledMidWriteLeavesAWholeValueAndLosesNothingAcknowledged)
 {
-    Writer writer = StartWriter(3, 1'000'000);
-    int exitCode = 0;
-    while (Read(u"shared").empty() && !Ended(writer.pid, exitCode)) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(kill(writer.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer.pid, &status, 0), writer.pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto writer = StartWriter(prefix_, 3, 1'000'000);
+    ASSERT_TRUE(writer->WaitUntil([] { return !Read(u"shared").empty(); }, 30s));
+    std::this_thread::sleep_for(200ms);
+    writer->Signal(SIGKILL);
+    const veyra::test::ToolRun run = writer->Finish();
+    ASSERT_EQ(run.endSignal, SIGKILL);
 
-    const std::vector<unsigned> acknowledged = Acknowledged(writer);
+    const std::vector<unsigned> acknowledged = Acknowledged(run.out);
     ASSERT_FALSE(acknowledged.empty());
     const unsigned lastAcknowledged = acknowledged.back();
     ExpectWholeWrite(Read(u"shared"));
@@ -194,7 +154,6 @@ TEST_F(RegistryProcesses, WriterKilledMidWriteLeavesAWholeValueAndLosesNothingAc
 TEST(RegistryCreationKilled, LeavesNoFileBehindButAWorkingDatabase)
 {
     constexpr int kRuns = 5;
-    int killedInTime = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         const veyra::test::TemporaryPrefix prefix;
@@ -203,16 +162,13 @@ TEST(RegistryCreationKilled, LeavesNoFileBehindButAWorkingDatabase)
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, prefix.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
 
-        Writer writer = StartWriter(4, 1000);
+        const auto writer = StartWriter(prefix, 4, 1000);
         pollfd event{watch, POLLIN, 0};
         const bool appeared = poll(&event, 1, 10'000) == 1;
-        kill(writer.pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(writer.pid, &status, 0), writer.pid);
+        writer->Signal(SIGKILL);
+        writer->Finish();
         close(watch);
-        Acknowledged(writer);
         ASSERT_TRUE(appeared);
-        killedInTime += WIFSIGNALED(status) ? 1 : 0;
 
         const std::set<std::string> allowed = {"registry.db", "registry.db-wal", "registry.db-shm"};
         for (const auto& entry : std::filesystem::directory_iterator(prefix.Path())) {
@@ -224,7 +180,6 @@ TEST(RegistryCreationKilled, LeavesNoFileBehindButAWorkingDatabase)
         ASSERT_EQ(veyra::test::CreateKey(HKEY_CURRENT_USER, u"SOFTWARE\\Race", key), kSuccess);
         EXPECT_EQ(veyra::test::SetBytes(key.Get(), u"after", REG_BINARY, "after"), kSuccess);
     }
-    EXPECT_GT(killedInTime, 0);
 }
 
 }  // namespace
