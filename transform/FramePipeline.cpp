@@ -49,17 +49,20 @@ void EnsureWorkImage(cv::Mat& image, UINT32 width, UINT32 height)
 
 // The rotation setting as flips: 1 a half turn, 2 upside down, 3 left and
 // right exchanged; any other value leaves the image as it is.
-cv::Mat Rotate(cv::Mat& image, cv::Mat& spare, std::uint32_t rotation)
+void Rotate(cv::Mat& image, std::uint32_t rotation)
 {
     switch (rotation) {
         case 1:
-            return FlipByRows(image, spare, -1);
+            FlipByRows(image, -1);
+            break;
         case 2:
-            return FlipByRows(image, spare, 0);
+            FlipByRows(image, 0);
+            break;
         case 3:
-            return FlipByRows(image, spare, 1);
+            FlipByRows(image, 1);
+            break;
         default:
-            return image;
+            break;
     }
 }
 
@@ -77,13 +80,6 @@ void CheckAspectRatio(const char* onProcessOutput, const cv::Mat& image, UINT32 
 }
 
 }  // namespace
-
-// The work image that a flip of `image` may write its result into: the other
-// one of the pair, whose pixels no later step reads.
-cv::Mat& CMft0::SpareWorkImage(const cv::Mat& image)
-{
-    return image.data == m_matFrame.data ? m_matWork : m_matFrame;
-}
 
 HRESULT CMft0::OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out)
 {
@@ -162,7 +158,7 @@ HRESULT CMft0::ProcessFrame(const char* onProcessOutput, IMFMediaBuffer* input,
     // the object keeps, so that the address they are given stays valid.
     m_frameSettings = CurrentSettings.load();
     cv::Mat current = RunPlugins(m_frameSettings);
-    current = Rotate(current, SpareWorkImage(current), m_frameSettings.ulRotate_Status);
+    Rotate(current, m_frameSettings.ulRotate_Status);
     CheckAspectRatio(onProcessOutput, current, width, height);
     if (current.cols < static_cast<int>(width) || current.rows < static_cast<int>(height)) {
         cv::Mat enlarged;
@@ -177,7 +173,7 @@ HRESULT CMft0::ProcessFrame(const char* onProcessOutput, IMFMediaBuffer* input,
         drawOverlay(current, m_frameRecord.overlayItems);
     }
     if (m_frameRecord.showOverlay || m_frameRecord.mirror) {
-        current = FlipByRows(current, SpareWorkImage(current), 1);
+        FlipByRows(current, 1);
     }
     m_tsTransformed = SteadyNowNs();
 

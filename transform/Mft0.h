@@ -139,7 +139,6 @@ private:
     // Runs the enabled plug-ins; gives the work image the chain ended on.
     cv::Mat RunPlugins(DmftSettings& settings);
     void AddFrameRateLine();
-    cv::Mat& SpareWorkImage(const cv::Mat& image);
     HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.

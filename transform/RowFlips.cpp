@@ -4,26 +4,18 @@
 
 #include <cstring>
 
+// Every flip works in place, through one row of scratch that stays in the
+// processor's nearest cache: the image itself is the only frame-sized memory
+// it touches. Writing the result into the other work image instead costs a
+// second frame's worth of memory traffic, which is most of a flip's cost once
+// the image has left the caches.
+//
 // The image has just been written from its first row to its last (by the
-// decoder or a plug-in), so most of it has left the processor's caches and
-// its last rows are the freshest. Each flip reads it as one continuous
-// stream, which the processor fetches ahead of the reads in either
-// direction, rather than jumping back at every row: a mirror reads each row
-// from its end, so it goes from the last row up; the other flips read rows
-// forwards, so they go from the first row down.
+// decoder or a plug-in), so its last rows are the freshest. A mirror reads
+// each row from its end, so it goes from the last row up, one continuous
+// stream that the processor fetches ahead of the reads.
 
 namespace {
-
-bool SharesMemory(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.datastart < b.dataend && b.datastart < a.dataend;
-}
-
-bool CanTake(const cv::Mat& spare, const cv::Mat& image)
-{
-    return spare.size() == image.size() && spare.type() == image.type() &&
-           !SharesMemory(spare, image);
-}
 
 void MirrorRow(const uchar* from, uchar* to, int width)
 {
@@ -31,11 +23,11 @@ void MirrorRow(const uchar* from, uchar* to, int width)
     libyuv::RGB24Mirror(from, bytes, to, bytes, width, 1);
 }
 
-// Writes row `row` of the flipped image to `to`, from the row of `image` that
-// goes there.
+// Writes row `row` of the image turned upside down (flipCode 0) or by a half
+// turn (negative) to `to`, from the row of `image` that goes there.
 void FlipRow(const cv::Mat& image, int row, uchar* to, int flipCode)
 {
-    const int from = flipCode == 1 ? row : image.rows - 1 - row;
+    const int from = image.rows - 1 - row;
     if (flipCode == 0) {
         std::memcpy(to, image.ptr(from), image.cols * image.elemSize());
     } else {
@@ -43,25 +35,6 @@ void FlipRow(const cv::Mat& image, int row, uchar* to, int flipCode)
     }
 }
 
-// Upside down: the rows read forwards from the first.
-void FlipUpsideDownInto(const cv::Mat& image, cv::Mat& spare)
-{
-    for (int row = image.rows - 1; row >= 0; --row) {
-        FlipRow(image, row, spare.ptr(row), 0);
-    }
-}
-
-// A half turn: the rows mirrored from the last.
-void TurnInto(const cv::Mat& image, cv::Mat& spare)
-{
-    for (int row = 0; row < image.rows; ++row) {
-        FlipRow(image, row, spare.ptr(row), -1);
-    }
-}
-
-// The mirror works in place, row by row from the last, through one row of
-// scratch that stays in the processor's nearest cache: cheaper than writing a
-// second image.
 void MirrorInPlace(cv::Mat& image)
 {
     const std::size_t rowBytes = image.cols * image.elemSize();
@@ -89,25 +62,14 @@ void SwapRowsInPlace(cv::Mat& image, int flipCode)
 
 }  // namespace
 
-cv::Mat FlipByRows(cv::Mat& image, cv::Mat& spare, int flipCode)
+void FlipByRows(cv::Mat& image, int flipCode)
 {
     // Only a plug-in could leave another element type; OpenCV flips it.
     if (image.type() != CV_8UC3 || image.empty()) {
         cv::flip(image, image, flipCode);
-        return image;
-    }
-    if (flipCode > 0) {
+    } else if (flipCode > 0) {
         MirrorInPlace(image);
-        return image;
-    }
-    if (!CanTake(spare, image)) {
-        SwapRowsInPlace(image, flipCode < 0 ? -1 : 0);
-        return image;
-    }
-    if (flipCode == 0) {
-        FlipUpsideDownInto(image, spare);
     } else {
-        TurnInto(image, spare);
+        SwapRowsInPlace(image, flipCode < 0 ? -1 : 0);
     }
-    return spare;
 }
