@@ -5,6 +5,20 @@ function(veyra_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# Lets a target include "<folder>/..." from the source folders named and from no
+# other: its include folder, in the build tree, holds links to those folders
+# alone, so that a header of any other folder is out of its reach and including
+# one fails the build.
+function(veyra_include_folders target scope)
+    set(root "${PROJECT_BINARY_DIR}/include-folders/${target}")
+    foreach(folder IN LISTS ARGN)
+        get_filename_component(parent "${root}/${folder}" DIRECTORY)
+        file(MAKE_DIRECTORY "${parent}")
+        file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} ${scope} "${root}")
+endfunction()
+
 # A GoogleTest executable whose cases CTest runs one process each, so that the
 # process-wide state of one case never leaks into another.
 function(veyra_add_test name)
@@ -13,7 +27,7 @@ function(veyra_add_test name)
     veyra_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock
                                           GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VEYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                     ENVIRONMENT_MODIFICATION "VEYRA_PREFIX=set:${VEYRA_TEST_NO_PREFIX}")
@@ -42,12 +56,11 @@ set(VEYRA_INSTALL_FOLDER "${VEYRA_PREFIX}/drive_c/Program Files/Tavrel/Veyra")
 # A library of the system's own or one it loads: an ELF shared object named
 # <name>.dll, exporting only what its sources mark for export, built into one
 # folder (the build tree's image of the install folder) and installed into the
-# install folder.
+# install folder. What it may include comes with the libraries it links.
 function(veyra_add_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
     veyra_warnings(${name})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
     set_target_properties(${name} PROPERTIES

@@ -1,8 +1,8 @@
 #include "diagnostics/Log.h"
 
 #include "diagnostics/FunctionName.h"
-#include "diagnostics/SpdlogLevels.h"
 #include "diagnostics/TextConversion.h"
+#include "veyra/SpdlogLevels.h"
 
 #include <charconv>
 #include <cstdio>

@@ -6,6 +6,8 @@
 // Pieces are joined with nothing between them. Code outside namespace veyra names the
 // severities after `using veyra::Severity;`.
 
+#include "veyra/LogSeverity.h"
+
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -16,8 +18,6 @@
 #include <spdlog/fwd.h>
 
 namespace veyra {
-
-enum class Severity { Fatal = 1, Error = 2, Warning = 3, Info = 4, Debug = 5, Verbose = 6 };
 
 // "FATAL", "ERROR", "WARN", "INFO", "DEBUG", "VERB"; "NONE" for any other value.
 const char* SeverityText(Severity severity);

@@ -1,6 +1,6 @@
 #include "diagnostics/MemorySink.h"
 
-#include "diagnostics/SpdlogLevels.h"
+#include "veyra/SpdlogLevels.h"
 
 #include <algorithm>
 

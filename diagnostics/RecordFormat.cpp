@@ -1,6 +1,7 @@
 #include "diagnostics/RecordFormat.h"
 
-#include "diagnostics/SpdlogLevels.h"
+#include "diagnostics/Log.h"
+#include "veyra/SpdlogLevels.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "effects/EffectLog.h"
 #include "effects/FaceItems.h"
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -2,7 +2,7 @@
 // the shadows of a backlit scene; LowlightImprovement brightens a dark frame.
 
 #include "effects/EffectLog.h"
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 #include <opencv2/core.hpp>
 

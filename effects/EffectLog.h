@@ -2,8 +2,8 @@
 // A plug-in's share of the system's log: the appender initLogging hands over,
 // wrapped in a logger of the plug-in's own. Until then nothing is logged.
 
-#include "diagnostics/SpdlogLevels.h"
-#include "plugins/Transform.h"
+#include "veyra/SpdlogLevels.h"
+#include "veyra/Transform.h"
 
 #include <spdlog/logger.h>
 

@@ -1,6 +1,6 @@
 // "FaceDetect.dll": the library the module imports when it loads.
 
-#include "effects/FaceDetect.h"
+#include "veyra/FaceDetect.h"
 
 std::string FaceDetect::getVersion()
 {

@@ -4,7 +4,7 @@
 // frame pixels as four 32-bit integers (x, y, width, height) at its start, the
 // rest of the element zero.
 
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 #include <opencv2/core.hpp>
 

@@ -2,7 +2,7 @@
 // the frame up to it.
 
 #include "effects/EffectLog.h"
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
 

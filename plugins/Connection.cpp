@@ -1,12 +1,12 @@
 #include "plugins/Connection.h"
 
 #include "diagnostics/Log.h"
-#include "effects/FaceDetect.h"
+#include "install/InstallFolder.h"
 #include "platform/com/HResult.h"
 #include "platform/loader/Loader.h"
 #include "platform/prefix/FileAttributes.h"
 #include "platform/shell/PathFunctions.h"
-#include "plugins/InstallFolder.h"
+#include "veyra/FaceDetect.h"
 
 #include <cmath>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // The plug-in loader: a table of plug-in libraries with their priorities, and
 // the plug-in objects loaded from it in the order of those priorities.
 
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 #include <cstdint>
 #include <string>

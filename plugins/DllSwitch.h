@@ -1,7 +1,7 @@
 #pragma once
 // Which settings switch turns each plug-in library on.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Holds the settings record in force, shared by the settings writers (the
 // constructing thread, the remote-control threads) and the frame path.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 #include <atomic>
 #include <cstdint>

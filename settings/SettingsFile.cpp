@@ -1,19 +1,15 @@
 #include "settings/SettingsFile.h"
 
-#include "diagnostics/Log.h"
+#include "install/InstallFolder.h"
 #include "platform/com/HResult.h"
 #include "platform/com/LastError.h"
 #include "platform/prefix/FileAttributes.h"
 #include "platform/prefix/WindowsFile.h"
-#include "plugins/InstallFolder.h"
 #include "settings/SettingsJson.h"
-#include "transform/Mft0.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-using veyra::Severity;
 
 std::string SettingsFilePath;
 
@@ -28,8 +24,15 @@ bool IsNotFound(DWORD error)
            error == ERROR_BAD_NETPATH || error == ERROR_INVALID_NAME;
 }
 
-// Whether anything stands at the Windows path; throws when that cannot be told.
-bool PathExists(const std::string& path)
+}  // namespace
+
+std::string GetSettingsFilePath()
+{
+    static const std::string path = GetInstallFolder() + "settings.dat";
+    return path;
+}
+
+bool SettingsFileExists(const std::string& path)
 {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return true;
@@ -42,8 +45,6 @@ bool PathExists(const std::string& path)
         "exists", path, std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-// Replaces settings with the file's bytes when it holds exactly one whole
-// record; a file of any other size, or one that cannot be read, changes nothing.
 void ReadSettingsFile(const std::string& path, DmftSettings& settings)
 {
     const veyra::platform::UniqueFile file(veyra::platform::OpenWindowsFile(path, "rb"));
@@ -55,14 +56,6 @@ void ReadSettingsFile(const std::string& path, DmftSettings& settings)
     if (std::fread(&read, 1, sizeof(read), file.get()) == sizeof(read)) {
         settings = read;
     }
-}
-
-}  // namespace
-
-std::string GetSettingsFilePath()
-{
-    static const std::string path = GetInstallFolder() + "settings.dat";
-    return path;
 }
 
 void WriteSettingsFile(const std::string& path, const DmftSettings* settings)
@@ -82,19 +75,4 @@ void WriteSettingsJsonFile(const std::string& path, const DmftSettings& settings
     if (file) {
         std::fwrite(text.data(), 1, text.size(), file.get());
     }
-}
-
-void CMft0::LoadSettingsFile()
-{
-    DmftSettings settings;
-    const std::string path = GetSettingsFilePath();
-    SettingsFilePath = path;
-    VEYRA_LOG(Severity::Info) << "Settings Path:" << path;
-
-    if (PathExists(path)) {
-        ReadSettingsFile(path, settings);
-    } else {
-        WriteSettingsFile(path, &settings);
-    }
-    SetSettingsFromStructure(settings);
 }

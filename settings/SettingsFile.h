@@ -3,7 +3,7 @@
 // record, or the record's JSON text. The registry value is the store in use;
 // the file is a facility kept beside it.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 #include <string>
 
@@ -12,6 +12,14 @@ extern std::string SettingsFilePath;
 
 // The install folder followed by "settings.dat", a Windows path; computed once per process.
 std::string GetSettingsFilePath();
+
+// Whether anything stands at the Windows path. Throws std::filesystem::filesystem_error
+// when the status query fails for another cause than the path holding nothing.
+bool SettingsFileExists(const std::string& path);
+
+// Replaces settings with the file's bytes when it holds exactly one whole
+// record; a file of any other size, or one that cannot be read, changes nothing.
+void ReadSettingsFile(const std::string& path, DmftSettings& settings);
 
 // Replaces the file at the Windows path with the record's 112 bytes. A file
 // that cannot be opened or written is not reported.

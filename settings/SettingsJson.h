@@ -1,7 +1,7 @@
 #pragma once
 // The settings record as the JSON text the companion applications exchange.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 #include <string>
 

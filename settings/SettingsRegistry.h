@@ -2,7 +2,7 @@
 // The settings record's home between runs: the current user's registry value
 // HKCU\SOFTWARE\Tavrel\Veyra\Settings "1.2", REG_BINARY, exactly the record's 112 bytes.
 
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 // True when the stored value was read whole into *settings. A shorter value is
 // refused, but its bytes stay at the start of *settings, followed by what the

@@ -5,8 +5,8 @@
 #include "diagnostics/Log.h"
 #include "diagnostics/ResultLog.h"
 #include "platform/mf/Guids.h"
-#include "settings/SettingsStartup.h"
 #include "transform/ProcessState.h"
+#include "transform/SettingsStartup.h"
 
 #include <chrono>
 

@@ -8,9 +8,9 @@
 #include "platform/mf/Transform.h"
 #include "platform/winrt/Inspectable.h"
 #include "plugins/Connection.h"
-#include "settings/DmftSettings.h"
-#include "transform/FrameRecord.h"
-#include "transform/IMft0.h"
+#include "veyra/DmftSettings.h"
+#include "veyra/FrameRecord.h"
+#include "veyra/IMft0.h"
 
 #include <turbojpeg.h>
 

@@ -1,6 +1,8 @@
-// Applying a settings record to the process.
+// Applying a settings record to the process, and the settings file's reader,
+// which applies the record the file holds.
 
 #include "diagnostics/Log.h"
+#include "settings/SettingsFile.h"
 #include "transform/Mft0.h"
 #include "transform/ProcessState.h"
 
@@ -100,4 +102,19 @@ void CMft0::SetSettingsFromStructure(DmftSettings settings)
     // Last: the frame path re-reads the record when it sees this flag, so the
     // flag must not be visible before the record.
     SettingsChanged = 1;
+}
+
+void CMft0::LoadSettingsFile()
+{
+    DmftSettings settings;
+    const std::string path = GetSettingsFilePath();
+    SettingsFilePath = path;
+    VEYRA_LOG(Severity::Info) << "Settings Path:" << path;
+
+    if (SettingsFileExists(path)) {
+        ReadSettingsFile(path, settings);
+    } else {
+        WriteSettingsFile(path, &settings);
+    }
+    SetSettingsFromStructure(settings);
 }

@@ -2,7 +2,7 @@
 // Diagnostic text on the outgoing frame: one line per overlay item, coloured by
 // its kind, one below the other at a fixed left margin.
 
-#include "transform/OverlayItem.h"
+#include "veyra/OverlayItem.h"
 
 #include <opencv2/core.hpp>
 

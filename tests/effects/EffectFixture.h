@@ -2,8 +2,8 @@
 // An effect plug-in loaded from a test's own install folder, and the frame
 // pipeline's side of the flag contract.
 
-#include "plugins/Transform.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
+#include "veyra/Transform.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/mf/Transform.h"
 #include "tests/module/VeyraModuleFixture.h"
-#include "transform/IMft0.h"
+#include "veyra/IMft0.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
-#include "transform/IMft0.h"
+#include "veyra/IMft0.h"
 
 #include <cstring>
 #include <fstream>

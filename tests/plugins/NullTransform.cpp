@@ -1,6 +1,6 @@
 // A plug-in library that has the export but no object to hand out.
 
-#include "plugins/Transform.h"
+#include "veyra/Transform.h"
 
 VEYRA_PLUGIN_EXPORT Transform* getTransform()
 {

@@ -3,9 +3,9 @@
 
 #include "diagnostics/MemorySink.h"
 #include "diagnostics/ProcessLogger.h"
-#include "settings/DmftSettings.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "veyra/DmftSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // overlay, mirror and the write-back, on small frames.
 
 #include "diagnostics/MemorySink.h"
-#include "plugins/Transform.h"
 #include "tests/transform/FrameSamples.h"
 #include "tests/transform/Mft0Fixture.h"
 #include "transform/ProcessState.h"
+#include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
 

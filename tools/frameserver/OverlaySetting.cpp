@@ -2,7 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "platform/registry/Registry.h"
-#include "settings/DmftSettings.h"
+#include "veyra/DmftSettings.h"
 
 namespace veyra::frameserver {
 

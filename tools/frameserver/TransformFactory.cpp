@@ -2,7 +2,7 @@
 
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
-#include "transform/IMft0.h"
+#include "veyra/IMft0.h"
 
 namespace veyra::frameserver {
 

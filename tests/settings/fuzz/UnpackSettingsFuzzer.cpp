@@ -4,8 +4,8 @@
 // reads back.
 
 #include "diagnostics/ProcessLogger.h"
-#include "settings/DmftSettings.h"
 #include "settings/SettingsJson.h"
+#include "veyra/DmftSettings.h"
 
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/sinks/base_sink.h>

@@ -4,13 +4,13 @@
 
 #include "platform/com/HResult.h"
 #include "platform/registry/Registry.h"
-#include "settings/DmftSettings.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/InstalledModules.h"
 #include "tests/support/ToolRun.h"
 #include "tools/frameserver/ClipReader.h"
 #include "tools/frameserver/FrameCodec.h"
 #include "tools/frameserver/TestScene.h"
+#include "veyra/DmftSettings.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>

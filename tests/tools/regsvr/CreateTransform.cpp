@@ -4,7 +4,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/mf/Transform.h"
-#include "transform/IMft0.h"
+#include "veyra/IMft0.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 // The settings start-up: load the stored record, store the record held when no
 // whole one could be read, apply it.
 
-#include "settings/SettingsStartup.h"
 #include "tests/settings/SettingsFixture.h"
 #include "transform/ProcessState.h"
+#include "transform/SettingsStartup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/SettingsStartup.h"
+#include "transform/SettingsStartup.h"
 
 #include "settings/SettingsRegistry.h"
 #include "transform/Mft0.h"

@@ -1,9 +1,10 @@
 #pragma once
-// The system's severities as spdlog's levels and back. A value outside the six severities
-// travels as level "off", which a logger that admits everything still passes on; it shows
-// as "NONE" in the record line.
+// The log's severities as spdlog's levels and back: a plug-in sets its logger to the level
+// of the severity it is handed. A value outside the six severities travels as level "off",
+// which a logger that admits everything still passes on; it shows as "NONE" in the record
+// line.
 
-#include "diagnostics/Log.h"
+#include "veyra/LogSeverity.h"
 
 #include <spdlog/common.h>
 

@@ -2,7 +2,7 @@
 // The per-object record whose address every plug-in call receives. Plug-ins
 // built elsewhere depend on this layout: change it only with the plug-in contract.
 
-#include "transform/OverlayItem.h"
+#include "veyra/OverlayItem.h"
 
 #include <cstdint>
 #include <vector>

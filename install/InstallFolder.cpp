@@ -1,4 +1,4 @@
-#include "plugins/InstallFolder.h"
+#include "install/InstallFolder.h"
 
 #include "platform/shell/PathFunctions.h"
 #include "platform/shell/SpecialFolders.h"

@@ -1,4 +1,4 @@
-#include "plugins/InstallFolder.h"
+#include "install/InstallFolder.h"
 
 #include "tests/platform/prefix/TemporaryPrefix.h"
 

@@ -8,9 +8,9 @@
 // A plug-in built elsewhere depends on this layout and on the slot order of the
 // two operations: change either only together with every plug-in.
 
-#include "diagnostics/Log.h"
-#include "settings/DmftSettings.h"
-#include "transform/FrameRecord.h"
+#include "veyra/DmftSettings.h"
+#include "veyra/FrameRecord.h"
+#include "veyra/LogSeverity.h"
 
 #include <opencv2/core.hpp>
 
