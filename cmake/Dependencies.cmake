@@ -7,7 +7,6 @@ find_package(Threads REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

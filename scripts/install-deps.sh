@@ -12,7 +12,7 @@ packages=(
     libopencv-objdetect-dev opencv-data
     libturbojpeg0-dev libjsoncpp-dev libsqlite3-dev
     libyuv-dev
-    libssl-dev bubblewrap
+    bubblewrap
 )
 
 missing=()

@@ -1,8 +1,7 @@
 #include "platform/appmodel/PublisherId.h"
 
-#include <openssl/evp.h>
+#include "platform/security/Sha256.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,15 +9,13 @@ namespace veyra::platform::appmodel {
 
 std::u16string PublisherId(std::u16string_view publisher)
 {
-    std::vector<unsigned char> bytes;
+    std::vector<std::uint8_t> bytes;
     bytes.reserve(publisher.size() * 2);
     for (const char16_t unit : publisher) {
-        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int digestLength = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &digestLength, EVP_sha256(), nullptr);
+    const security::Sha256Digest digest = security::Sha256(bytes);
 
     std::uint64_t head = 0;
     for (int i = 0; i < 8; ++i) {

@@ -1,9 +1,23 @@
 #pragma once
 // The identity a thread acts with: its process's own, or, between
-// RpcImpersonateClient and RpcRevertToSelf, the RPC client's that the kernel
-// named for the connection of the call the thread serves.
+// RpcImpersonateClient and RpcRevertToSelf within one call, the RPC client's
+// that the kernel named for the connection of that call.
+
+#include "platform/rpc/CurrentCall.h"
+#include "platform/rpc/Rpc.h"
 
 #include <sys/types.h>
+
+extern "C" {
+// The thread takes on the identity of the client of the call it serves
+// (Binding null, or that call's binding handle). RPC_S_NO_CALL_ACTIVE outside
+// a call, RPC_S_INVALID_BINDING for the binding of another call.
+RPC_STATUS RpcImpersonateClient(RPC_BINDING_HANDLE BindingHandle);
+
+// Ends the thread's impersonation. RPC_S_NO_CALL_ACTIVE when the thread
+// neither impersonates nor serves a call.
+RPC_STATUS RpcRevertToSelf(void);
+}
 
 namespace veyra::platform {
 
@@ -14,12 +28,9 @@ struct ThreadIdentityInfo {
 };
 
 // The impersonated client's user and group, else the process's effective ones.
+// An impersonation lasts no longer than its call: a thread that serves another
+// call, or none, acts as itself again.
 ThreadIdentityInfo ThreadIdentity();
-
-// Begins or ends the thread's impersonation of the current call's client.
-void ImpersonateCaller(uid_t uid, gid_t gid);
-// True when the thread was impersonating.
-bool EndImpersonation();
 
 // A new descriptor on the pidfd that the RPC runtime holds for the caller of
 // the call this thread serves, when that caller has this id; -1 otherwise.

@@ -8,15 +8,16 @@
 #include "platform/security/UserName.h"
 #include "tests/support/ChildProcess.h"
 
+#include "platform/text/StringConversion.h"
+
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 std::optional<DWORD> ElevationOf(HANDLE process)
 {
@@ -94,36 +95,19 @@ TEST(TokenTest, TokenQueriesCheckTheirArguments)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(TokenTest, AnImpersonatingThreadActsAsItsClient)
+TEST(TokenTest, TheUserNameIsTheEffectiveUsers)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "a client of another user needs a superuser process to compare with";
-    }
-    EXPECT_EQ(UserName(), u"root");
-    veyra::platform::ImpersonateCaller(kNobody, kNobody);
-    EXPECT_TRUE(veyra::platform::ThreadIdentity().impersonating);
-    EXPECT_EQ(UserName(), u"nobody");
-    // The client may not open the token of the superuser's process.
-    HANDLE token = nullptr;
-    EXPECT_FALSE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    // Other threads keep their own identity.
-    std::u16string otherThread;
-    std::thread([&] { otherThread = UserName(); }).join();
-    EXPECT_EQ(otherThread, u"root");
-
-    EXPECT_TRUE(veyra::platform::EndImpersonation());
-    EXPECT_FALSE(veyra::platform::EndImpersonation());
-    EXPECT_EQ(UserName(), u"root");
-    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    CloseHandle(token);
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(UserName(), veyra::platform::WideFromUtf8(user->pw_name));
 }
 
-TEST(TokenTest, AUserWithoutANameIsNamedByItsNumber)
+TEST(TokenTest, OutsideACallThereIsNoClientToActAs)
 {
-    veyra::platform::ImpersonateCaller(4000123, 4000123);
-    EXPECT_EQ(UserName(), u"4000123");
-    veyra::platform::EndImpersonation();
+    EXPECT_EQ(RpcImpersonateClient(nullptr), RPC_S_NO_CALL_ACTIVE);
+    EXPECT_EQ(RpcRevertToSelf(), RPC_S_NO_CALL_ACTIVE);
+    EXPECT_FALSE(veyra::platform::ThreadIdentity().impersonating);
+    EXPECT_EQ(veyra::platform::ThreadIdentity().uid, geteuid());
 }
 
 }  // namespace

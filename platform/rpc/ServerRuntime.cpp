@@ -1,0 +1,372 @@
+#include "platform/rpc/ServerRuntime.h"
+
+#include "platform/rpc/Connection.h"
+#include "platform/rpc/EndpointSocket.h"
+#include "platform/rpc/IoLoop.h"
+#include "platform/rpc/StringBinding.h"
+#include "platform/rpc/Wire.h"
+#include "platform/security/SecurityDescriptor.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <string_view>
+
+namespace veyra::platform::rpc {
+namespace {
+
+// Threads beyond the calls' own, for rundowns.
+constexpr std::size_t kRundownThreads = 16;
+
+thread_local const CurrentCall* t_currentCall = nullptr;
+
+// Set for the security callback and the procedure of one call.
+class CurrentCallScope {
+public:
+    explicit CurrentCallScope(const CurrentCall& call) { t_currentCall = &call; }
+    ~CurrentCallScope() { t_currentCall = nullptr; }
+    CurrentCallScope(const CurrentCallScope&) = delete;
+    CurrentCallScope& operator=(const CurrentCallScope&) = delete;
+};
+
+bool Matches(const InterfaceId& registered, const InterfaceId& asked)
+{
+    // A client built against an older minor version is served too.
+    return registered.uuid == asked.uuid && registered.majorVersion == asked.majorVersion &&
+           asked.minorVersion <= registered.minorVersion;
+}
+
+bool SameInterface(const InterfaceSpec* a, const InterfaceSpec* b)
+{
+    return a->id.uuid == b->id.uuid && a->id.majorVersion == b->id.majorVersion;
+}
+
+void SendFault(Connection& connection, std::uint32_t callId, RPC_STATUS status)
+{
+    const std::vector<std::uint8_t> reply = EncodeReply(callId, status, {});
+    if (!connection.TrySend(reply)) {
+        // A client that does not read its replies is not served on.
+        ::shutdown(connection.Socket(), SHUT_RDWR);
+    }
+}
+
+}  // namespace
+
+const CurrentCall* CurrentCallOfThread()
+{
+    return t_currentCall;
+}
+
+ServerRuntime& ServerRuntime::Instance()
+{
+    // Never destroyed: its threads serve calls until the process ends.
+    static ServerRuntime* const runtime = new ServerRuntime;
+    return *runtime;
+}
+
+ServerRuntime::ServerRuntime() : io_(new IoLoop(*this))
+{
+    pool_.SetLimits(1, ThreadLimit());
+}
+
+std::size_t ServerRuntime::ThreadLimit() const
+{
+    std::size_t calls = listenMaxCalls_;
+    for (const auto& registration : registrations_) {
+        calls = std::max<std::size_t>(calls, registration->maxCalls);
+    }
+    return calls + kRundownThreads;
+}
+
+RPC_STATUS ServerRuntime::UseEndpoint(RPC_WSTR protocolSequence, RPC_WSTR endpoint,
+                                      void* descriptor)
+{
+    if (protocolSequence == nullptr) {
+        return RPC_S_INVALID_RPC_PROTSEQ;
+    }
+    if (std::u16string_view(protocolSequence) != kLocalProtocolSequence) {
+        return RPC_S_PROTSEQ_NOT_SUPPORTED;
+    }
+    if (endpoint == nullptr) {
+        return RPC_S_INVALID_ENDPOINT_FORMAT;
+    }
+    const std::string fileName = EndpointFileName(endpoint);
+    if (fileName.empty()) {
+        return RPC_S_INVALID_ENDPOINT_FORMAT;
+    }
+    try {
+        const std::lock_guard lock(mutex_);
+        if (endpoints_.contains(endpoint)) {
+            return RPC_S_OK;
+        }
+        BoundEndpoint bound;
+        const RPC_STATUS status =
+            BindEndpoint(fileName, security::GrantsEveryone(descriptor), bound);
+        if (status != RPC_S_OK) {
+            return status;
+        }
+        // The lock stays held, and its descriptor open, for the process's life.
+        endpoints_.emplace(endpoint, bound.socket);
+        if (!io_->AddListener(bound.socket, endpoint)) {
+            endpoints_.erase(endpoint);
+            ::close(bound.socket);
+            ::close(bound.lock);
+            return RPC_S_OUT_OF_RESOURCES;
+        }
+        return RPC_S_OK;
+    } catch (const std::bad_alloc&) {
+        return RPC_S_OUT_OF_MEMORY;
+    } catch (const std::exception&) {
+        return RPC_S_OUT_OF_RESOURCES;
+    }
+}
+
+RPC_STATUS ServerRuntime::Register(const InterfaceSpec* spec, unsigned int flags,
+                                   unsigned int maxCalls, RPC_IF_CALLBACK_FN* callback,
+                                   void* descriptor)
+{
+    if (spec == nullptr || spec->procedures == nullptr) {
+        return RPC_S_INVALID_ARG;
+    }
+    if (maxCalls == 0) {
+        return RPC_S_MAX_CALLS_TOO_SMALL;
+    }
+    try {
+        const std::lock_guard lock(mutex_);
+        for (const auto& registration : registrations_) {
+            if (SameInterface(registration->spec, spec)) {
+                return RPC_S_TYPE_ALREADY_REGISTERED;
+            }
+        }
+        const bool ownerOnly = descriptor != nullptr && !security::GrantsEveryone(descriptor);
+        registrations_.push_back(std::make_shared<Registration>(
+            Registration{spec, flags, maxCalls, callback, ownerOnly}));
+        pool_.SetLimits(1, ThreadLimit());
+        return RPC_S_OK;
+    } catch (const std::bad_alloc&) {
+        return RPC_S_OUT_OF_MEMORY;
+    }
+}
+
+RPC_STATUS ServerRuntime::Unregister(const InterfaceSpec* spec, bool waitForCalls)
+{
+    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<Registration>> removed;
+    for (auto it = registrations_.begin(); it != registrations_.end();) {
+        if (spec == nullptr || SameInterface((*it)->spec, spec)) {
+            removed.push_back(std::move(*it));
+            it = registrations_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (spec != nullptr && removed.empty()) {
+        return RPC_S_UNKNOWN_IF;
+    }
+    if (waitForCalls) {
+        callsEnded_.wait(lock, [&removed] {
+            return std::all_of(removed.begin(), removed.end(),
+                               [](const auto& registration) { return registration->active == 0; });
+        });
+    }
+    return RPC_S_OK;
+}
+
+RPC_STATUS ServerRuntime::Listen(unsigned int minimumThreads, unsigned int maxCalls, bool wait)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (maxCalls == 0 || maxCalls < minimumThreads) {
+            return RPC_S_MAX_CALLS_TOO_SMALL;
+        }
+        if (listening_) {
+            return RPC_S_ALREADY_LISTENING;
+        }
+        if (endpoints_.empty()) {
+            return RPC_S_NO_PROTSEQS_REGISTERED;
+        }
+        listening_ = true;
+        listenMaxCalls_ = maxCalls;
+        pool_.SetLimits(std::max(1u, minimumThreads), ThreadLimit());
+    }
+    return wait ? WaitListening() : RPC_S_OK;
+}
+
+RPC_STATUS ServerRuntime::WaitListening()
+{
+    std::unique_lock lock(mutex_);
+    if (!listening_) {
+        return RPC_S_NOT_LISTENING;
+    }
+    // Listening may start again before this thread wakes: the stop it waited
+    // for is told by the generation.
+    const std::uint64_t generation = listenGeneration_;
+    callsEnded_.wait(lock, [&] { return listenGeneration_ != generation && listenActive_ == 0; });
+    return RPC_S_OK;
+}
+
+RPC_STATUS ServerRuntime::StopListening()
+{
+    const std::lock_guard lock(mutex_);
+    if (!listening_) {
+        return RPC_S_NOT_LISTENING;
+    }
+    listening_ = false;
+    ++listenGeneration_;
+    callsEnded_.notify_all();
+    return RPC_S_OK;
+}
+
+void ServerRuntime::OnRequest(const std::shared_ptr<Connection>& connection,
+                              const RequestHeader& header, std::span<const std::uint8_t> payload)
+{
+    std::shared_ptr<Registration> registration;
+    bool byListening = false;
+    RPC_STATUS refusal = RPC_S_OK;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& candidate : registrations_) {
+            if (Matches(candidate->spec->id, header.interfaceId)) {
+                registration = candidate;
+                break;
+            }
+        }
+        if (registration == nullptr) {
+            refusal = RPC_S_UNKNOWN_IF;
+        } else if (header.procedure >= registration->spec->procedureCount) {
+            refusal = RPC_S_PROCNUM_OUT_OF_RANGE;
+        } else {
+            const bool autoListen = (registration->flags & RPC_IF_AUTOLISTEN) != 0;
+            if (!autoListen && !listening_) {
+                refusal = RPC_S_SERVER_UNAVAILABLE;
+            } else if (registration->active >= registration->maxCalls ||
+                       (!autoListen && listenActive_ >= listenMaxCalls_)) {
+                refusal = RPC_S_SERVER_TOO_BUSY;
+            } else {
+                ++registration->active;
+                if (!autoListen) {
+                    ++listenActive_;
+                    byListening = true;
+                }
+            }
+        }
+    }
+    if (refusal != RPC_S_OK) {
+        SendFault(*connection, header.callId, refusal);
+        return;
+    }
+    std::shared_ptr<CallState> state;
+    try {
+        state = std::make_shared<CallState>(
+            header, std::vector<std::uint8_t>(payload.begin(), payload.end()), registration,
+            byListening, connection->Endpoint());
+        if (pool_.Submit([this, connection, state] { RunCall(connection, *state); })) {
+            return;
+        }
+        refusal = RPC_S_OUT_OF_RESOURCES;
+    } catch (const std::bad_alloc&) {
+        refusal = RPC_S_OUT_OF_MEMORY;
+    }
+    const std::lock_guard lock(mutex_);
+    --registration->active;
+    if (byListening) {
+        --listenActive_;
+    }
+    callsEnded_.notify_all();
+    SendFault(*connection, header.callId, refusal);
+}
+
+void ServerRuntime::RefuseMalformed(Connection& connection, std::uint32_t callId)
+{
+    SendFault(connection, callId, RPC_X_BAD_STUB_DATA);
+}
+
+void ServerRuntime::RunCall(const std::shared_ptr<Connection>& connection, CallState& state)
+{
+    std::vector<std::uint8_t> results;
+    RPC_STATUS status = Invoke(connection, state, results);
+    if (status == RPC_S_OK && results.size() > kMaxMessageBytes - kReplyHeaderBytes) {
+        status = RPC_X_BAD_STUB_DATA;
+    }
+    // The slot is free before the reply leaves, so that a client that calls
+    // again at once finds it free.
+    EndCall(state);
+    try {
+        connection->Send(EncodeReply(state.header.callId, status,
+                                     status == RPC_S_OK ? results : std::vector<std::uint8_t>()));
+    } catch (const std::bad_alloc&) {
+        // Not even the reply fits: the client learns of it when the
+        // connection ends.
+        ::shutdown(connection->Socket(), SHUT_RDWR);
+    }
+}
+
+RPC_STATUS ServerRuntime::Invoke(const std::shared_ptr<Connection>& connection, CallState& state,
+                                 std::vector<std::uint8_t>& results)
+{
+    const Registration& registration = *state.registration;
+    const CurrentCall current{&connection->Caller(), &state};
+    const CurrentCallScope scope(current);
+    if (registration.ownerOnly && connection->Caller().uid != ::geteuid()) {
+        return RPC_S_ACCESS_DENIED;
+    }
+    RPC_STATUS status = RPC_S_OK;
+    if (registration.callback != nullptr) {
+        try {
+            status = registration.callback(const_cast<InterfaceSpec*>(registration.spec),
+                                           AsHandle(&state.binding));
+        } catch (...) {
+            status = RPC_S_ACCESS_DENIED;
+        }
+        if (status != RPC_S_OK) {
+            return status;
+        }
+    }
+    try {
+        ServerCall call(connection, state);
+        WireReader request(state.payload);
+        WireWriter reply;
+        status = registration.spec->procedures[state.header.procedure](call, request, reply);
+        if (status == RPC_S_OK) {
+            results = std::move(reply.Data());
+        }
+    } catch (const std::bad_alloc&) {
+        status = RPC_S_OUT_OF_MEMORY;
+    } catch (...) {
+        status = RPC_S_CALL_FAILED;
+    }
+    return status;
+}
+
+void ServerRuntime::EndCall(CallState& state)
+{
+    const std::lock_guard lock(mutex_);
+    --state.registration->active;
+    if (state.admittedByListening) {
+        --listenActive_;
+    }
+    callsEnded_.notify_all();
+}
+
+void ServerRuntime::RunDown(ContextRundown rundown, void* context)
+{
+    const auto run = [rundown, context] {
+        try {
+            rundown(context);
+        } catch (...) {
+            // A rundown has no caller to tell.
+        }
+    };
+    bool submitted = false;
+    try {
+        submitted = pool_.Submit(run);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!submitted) {
+        run();
+    }
+}
+
+}  // namespace veyra::platform::rpc

@@ -1,0 +1,106 @@
+#pragma once
+// The server half of the runtime, one per process: the endpoints it serves,
+// the interfaces registered on them, the listening state, and the calls in
+// progress. The C functions of Rpc.h are thin doors into it.
+
+#include "platform/rpc/Binding.h"
+#include "platform/rpc/CallPool.h"
+#include "platform/rpc/CurrentCall.h"
+#include "platform/rpc/Interface.h"
+#include "platform/rpc/Message.h"
+#include "platform/rpc/Rpc.h"
+#include "platform/rpc/ServerCall.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veyra::platform::rpc {
+
+class Connection;
+class IoLoop;
+
+struct Registration {
+    const InterfaceSpec* spec;
+    unsigned int flags;
+    unsigned int maxCalls;
+    RPC_IF_CALLBACK_FN* callback;
+    // The descriptor lets only this process's user in.
+    bool ownerOnly;
+    // Guarded by the runtime's lock.
+    unsigned int active = 0;
+};
+
+// One admitted call, from its arrival to its reply.
+struct CallState {
+    CallState(const RequestHeader& h, std::vector<std::uint8_t> p, std::shared_ptr<Registration> r,
+              bool listening, std::u16string endpoint)
+        : header(h),
+          payload(std::move(p)),
+          registration(std::move(r)),
+          admittedByListening(listening),
+          binding(BindingKind::Call, BindingParts{{}, u"ncalrpc", {}, std::move(endpoint), {}})
+    {
+    }
+    RequestHeader header;
+    std::vector<std::uint8_t> payload;
+    std::shared_ptr<Registration> registration;
+    bool admittedByListening;
+    BindingObject binding;
+};
+
+// What the thread that serves a call knows of it.
+struct CurrentCall {
+    const RpcCallerCredentials* caller;
+    CallState* state;
+};
+const CurrentCall* CurrentCallOfThread();
+
+class ServerRuntime {
+public:
+    static ServerRuntime& Instance();
+
+    RPC_STATUS UseEndpoint(RPC_WSTR protocolSequence, RPC_WSTR endpoint, void* descriptor);
+    RPC_STATUS Register(const InterfaceSpec* spec, unsigned int flags, unsigned int maxCalls,
+                        RPC_IF_CALLBACK_FN* callback, void* descriptor);
+    RPC_STATUS Unregister(const InterfaceSpec* spec, bool waitForCalls);
+    RPC_STATUS Listen(unsigned int minimumThreads, unsigned int maxCalls, bool wait);
+    RPC_STATUS WaitListening();
+    RPC_STATUS StopListening();
+
+    // From the I/O loop: one request that arrived on a connection.
+    void OnRequest(const std::shared_ptr<Connection>& connection, const RequestHeader& header,
+                   std::span<const std::uint8_t> payload);
+    // A message that is too large or whose length disagrees with its header.
+    void RefuseMalformed(Connection& connection, std::uint32_t callId);
+
+    // Runs a context's rundown on a runtime thread.
+    void RunDown(ContextRundown rundown, void* context);
+
+private:
+    ServerRuntime();
+
+    void RunCall(const std::shared_ptr<Connection>& connection, CallState& state);
+    RPC_STATUS Invoke(const std::shared_ptr<Connection>& connection, CallState& state,
+                      std::vector<std::uint8_t>& results);
+    void EndCall(CallState& state);
+    std::size_t ThreadLimit() const;
+
+    std::mutex mutex_;
+    std::condition_variable callsEnded_;
+    std::map<std::u16string, int> endpoints_;
+    std::vector<std::shared_ptr<Registration>> registrations_;
+    bool listening_ = false;
+    unsigned int listenMaxCalls_ = RPC_C_LISTEN_MAX_CALLS_DEFAULT;
+    unsigned int listenActive_ = 0;
+    std::uint64_t listenGeneration_ = 0;
+    CallPool pool_;
+    IoLoop* io_;
+};
+
+}  // namespace veyra::platform::rpc
