@@ -36,6 +36,24 @@ DWORD ErrorOfFailedRead(int error)
     }
 }
 
+// Ended once the pidfd turns readable, which it does only when every thread
+// has gone; the process's own state says so as soon as its main thread has
+// exited (zombie or dead), or when its folder no longer answers.
+bool HasProcessEnded(int pidfd, int procFolder)
+{
+    pollfd ended{pidfd, POLLIN, 0};
+    if (poll(&ended, 1, 0) != 0) {
+        return true;
+    }
+    const std::optional<std::string> stat = ReadSmallFile(procFolder, "stat", 4096);
+    const std::size_t nameEnd = stat ? stat->rfind(')') : std::string::npos;
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat->size()) {
+        return true;
+    }
+    const char state = (*stat)[nameEnd + 2];
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 }  // namespace
 
 std::shared_ptr<ProcessObject> ProcessObject::FromPidfd(int pidfd, pid_t pid, DWORD& error)
@@ -44,8 +62,7 @@ std::shared_ptr<ProcessObject> ProcessObject::FromPidfd(int pidfd, pid_t pid, DW
     const int procFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Opened first, checked second: a pidfd that still shows the process alive
     // proves that the id had not been given to another process yet.
-    pollfd ended{pidfd, POLLIN, 0};
-    const bool gone = procFolder < 0 || poll(&ended, 1, 0) != 0;
+    const bool gone = procFolder < 0 || HasProcessEnded(pidfd, procFolder);
     const std::optional<ProcessCredentials> credentials =
         gone ? std::nullopt : ReadProcessCredentials(procFolder);
     if (!credentials) {
@@ -77,8 +94,7 @@ bool ProcessObject::IsCurrentProcess() const
 
 bool ProcessObject::HasEnded() const
 {
-    pollfd ended{pidfd_, POLLIN, 0};
-    return poll(&ended, 1, 0) != 0;
+    return HasProcessEnded(pidfd_, procFolder_);
 }
 
 std::optional<std::filesystem::path> ProcessObject::ExecutableFile(DWORD& error) const
