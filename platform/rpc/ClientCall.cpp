@@ -101,7 +101,10 @@ RPC_STATUS CallInContext(void* context, const InterfaceSpec& spec, std::uint16_t
         return RPC_X_SS_CONTEXT_MISMATCH;
     }
     try {
-        return Send(client->connection, spec, procedure, parameters, reply);
+        // Held by the call itself, so that it does not depend on the handle
+        // once it is under way.
+        const std::shared_ptr<ClientConnection> connection = client->connection;
+        return Send(connection, spec, procedure, parameters, reply);
     } catch (const std::bad_alloc&) {
         return RPC_S_OUT_OF_MEMORY;
     }

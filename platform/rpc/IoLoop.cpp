@@ -66,12 +66,12 @@ bool IoLoop::AddListener(int socket, std::u16string endpoint)
         return false;
     }
     // Listeners live as long as the process.
-    auto* listener = new Watched{socket, std::move(endpoint), nullptr};
+    listeners_.push_back(std::make_unique<Watched>(Watched{socket, std::move(endpoint), nullptr}));
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.ptr = listener;
+    event.data.ptr = listeners_.back().get();
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
-        delete listener;
+        listeners_.pop_back();
         return false;
     }
     // Called under the runtime's lock, so started_ needs none of its own.
@@ -122,12 +122,11 @@ void IoLoop::Accept(Watched& listener)
             ::close(socket);
             continue;
         }
-        Watched* watched = nullptr;
+        std::shared_ptr<Connection> connection;
         try {
-            auto connection = std::make_shared<Connection>(
+            connection = std::make_shared<Connection>(
                 socket, RpcCallerCredentials{peer.pid, peer.uid, peer.gid, pidfd},
                 listener.endpoint);
-            watched = new Watched{socket, listener.endpoint, std::move(connection)};
         } catch (...) {
             ::close(socket);
             if (pidfd >= 0) {
@@ -135,11 +134,19 @@ void IoLoop::Accept(Watched& listener)
             }
             continue;
         }
+        Watched* watched = nullptr;
+        try {
+            auto owned = std::make_unique<Watched>(Watched{socket, listener.endpoint, connection});
+            watched = owned.get();
+            connections_.emplace(watched, std::move(owned));
+        } catch (...) {
+            continue;  // the connection closes its socket and pidfd as it goes
+        }
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = watched;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
-            delete watched;  // closes the socket with the connection
+            connections_.erase(watched);
         }
     }
 }
@@ -180,7 +187,7 @@ void IoLoop::EndConnection(Watched* watched)
 {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, watched->socket, nullptr);
     watched->connection->End();
-    delete watched;
+    connections_.erase(watched);
 }
 
 }  // namespace veyra::platform::rpc

@@ -4,6 +4,7 @@
 // to the server runtime, and ends a connection when its client goes away.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ private:
     ServerRuntime& runtime_;
     const int epoll_;
     bool started_ = false;
+    // Listeners are added under the runtime's lock; connections are the loop
+    // thread's alone.
+    std::vector<std::unique_ptr<Watched>> listeners_;
+    std::map<Watched*, std::unique_ptr<Watched>> connections_;
     // The loop's receive buffer: one message at most kMaxMessageBytes long,
     // and a byte more to see that a longer one was cut.
     std::vector<std::uint8_t> buffer_;

@@ -1,8 +1,7 @@
 #include "tests/rpc/IdentificationServer.h"
 
 #include "platform/text/StringConversion.h"
-#include "tests/rpc/ProbeInterface.h"
-#include "tests/support/ToolRun.h"
+#include "tests/platform/rpc/ProbeInterface.h"
 
 #include <fstream>
 #include <mutex>
@@ -24,11 +23,6 @@ RPC_STATUS ProbeSecurityCallback(RPC_IF_HANDLE, void* context)
     return hook ? hook(context) : RPC_S_ACCESS_DENIED;
 }
 
-RPC_IF_HANDLE ProbeHandle()
-{
-    return const_cast<platform::rpc::InterfaceSpec*>(&kProbeInterface);
-}
-
 }  // namespace
 
 IdentificationServer::IdentificationServer(SecurityHook hook)
@@ -37,20 +31,13 @@ IdentificationServer::IdentificationServer(SecurityHook hook)
         const std::lock_guard lock(hookMutex);
         installedHook = std::move(hook);
     }
-    std::u16string protocol = u"ncalrpc";
-    std::u16string endpoint = kProbeEndpoint;
-    status_ = RpcServerUseProtseqEpW(protocol.data(), RPC_C_PROTSEQ_MAX_REQS_DEFAULT,
-                                     endpoint.data(), nullptr);
-    if (status_ == RPC_S_OK) {
-        status_ = RpcServerRegisterIf3(
-            ProbeHandle(), nullptr, nullptr, RPC_IF_AUTOLISTEN | RPC_IF_ALLOW_LOCAL_ONLY,
-            RPC_C_LISTEN_MAX_CALLS_DEFAULT, 0, ProbeSecurityCallback, nullptr);
-    }
+    status_ =
+        probe::Serve(kProbeEndpoint, RPC_C_LISTEN_MAX_CALLS_DEFAULT, ProbeSecurityCallback);
 }
 
 IdentificationServer::~IdentificationServer()
 {
-    RpcServerUnregisterIf(ProbeHandle(), nullptr, 1);
+    RpcServerUnregisterIf(probe::ServerInterface(), nullptr, 1);
     const std::lock_guard lock(hookMutex);
     installedHook = nullptr;
 }
@@ -75,15 +62,14 @@ std::filesystem::path InstallTool(const std::filesystem::path& prefix,
     return folder / name;
 }
 
-int CallStatus(const std::filesystem::path& program, const std::filesystem::path& scratch)
+int CallStatus(const std::filesystem::path& program)
 {
-    const std::filesystem::path output = scratch / (program.filename().string() + ".out");
-    std::filesystem::remove(output);
-    ChildProcess caller(program, {platform::Utf8FromWide(kProbeEndpoint)}, output);
-    if (caller.WaitForExit(std::chrono::seconds(30)) != 0) {
+    ChildProcess caller(program, {platform::Utf8FromWide(kProbeEndpoint)});
+    caller.WaitForOutput("\n");
+    if (caller.WaitForExit() != 0) {
         return -1;
     }
-    std::istringstream printed(FileContent(output));
+    std::istringstream printed(caller.Output());
     std::string word;
     int status = -1;
     printed >> word >> status;

@@ -1,6 +1,6 @@
 #pragma once
-// The probe interface served in the test's own prefix, its security callback
-// handed to the test, and callers started as real processes.
+// The runtime tests' probe interface served in the test's own prefix, its
+// security callback handed to the test, and callers started as real processes.
 
 #include "platform/rpc/Rpc.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
@@ -40,6 +40,6 @@ std::filesystem::path InstallTool(const std::filesystem::path& prefix,
                                   const std::filesystem::path& program, const std::string& name);
 
 // Runs a caller to the end (bounded) and returns the status it printed, or -1.
-int CallStatus(const std::filesystem::path& program, const std::filesystem::path& scratch);
+int CallStatus(const std::filesystem::path& program);
 
 }  // namespace veyra::test

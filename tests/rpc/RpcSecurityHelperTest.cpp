@@ -9,7 +9,7 @@
 #include "platform/security/ClientIdentity.h"
 #include "tests/rpc/IdentificationServer.h"
 #include "tests/support/Packages.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -95,7 +95,7 @@ protected:
         ASSERT_EQ(server.Status(), RPC_S_OK);
         const int before = identified_;
         Call([&] {
-            status_ = veyra::test::CallStatus(program, prefix_.Scratch());
+            status_ = veyra::test::CallStatus(program);
             // A caller that was ended does not wait for its identification.
             veyra::test::WaitUntil([&] { return identified_ > before; }, std::chrono::seconds(10));
         });
@@ -189,11 +189,10 @@ TEST_F(RpcSecurityHelperTest, APackagedCallerIsNamedByItsPackage)
     veyra::test::IdentificationServer server(Identify());
     ASSERT_EQ(server.Status(), RPC_S_OK);
     Call([&] {
-        veyra::test::SandboxedProcess caller(package, prefix_.Path(), {"VeyraIdentificationProbe"},
-                                             prefix_.Scratch() / "sandboxed.out");
-        EXPECT_EQ(caller.Launcher().WaitForExit(std::chrono::seconds(30)), 0);
+        veyra::test::SandboxedProcess caller(package, prefix_.Path(), {"VeyraIdentificationProbe"});
+        EXPECT_TRUE(caller.Launcher().WaitForOutput("status 0\n"));
+        EXPECT_EQ(caller.Launcher().WaitForExit(), 0);
     });
-    EXPECT_EQ(veyra::test::FileContent(prefix_.Scratch() / "sandboxed.out"), "status 0\n");
     ASSERT_NE(client_, nullptr);
     ASSERT_EQ(client_->kind, ClientKind::Uwp);
     const auto& packaged = static_cast<const UwpInformation&>(*client_);
@@ -290,7 +289,7 @@ TEST_F(RpcSecurityHelperTest, FailuresReportTheirSequence)
                 Call([&] {
                     veyra::test::SandboxedProcess caller(package, prefix_.Path(),
                                                          {"VeyraIdentificationProbe"});
-                    caller.Launcher().WaitForExit(std::chrono::seconds(30));
+                    caller.Launcher().WaitForExit();
                 });
                 ASSERT_NE(client_, nullptr);
                 const auto& packaged = static_cast<const UwpInformation&>(*client_);

@@ -1,58 +1,134 @@
 #pragma once
-// A program run beside the test, ended and reaped by the object at the latest;
-// every wait for it is bounded.
+// A program that runs beside a test: started with its standard output on a
+// pipe the test reads, waited for with a deadline, killed when the test is
+// done with it. Every wait ends by itself.
 
-#include <sys/types.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace veyra::test {
 
 class ChildProcess {
 public:
-    // Starts `program` with `arguments` (program name not included) in the
-    // test's environment; its output goes to `output` (both streams) when
-    // given, else to the test's own. Pid() is -1 when it could not start.
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& output = {});
-    ~ChildProcess();
+    // Starts `program` with `arguments` in this process's environment; its
+    // standard error goes where the test's goes.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        output_ = output[0];
+    }
+    ~ChildProcess()
+    {
+        Kill();
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t Pid() const { return pid_; }
+    bool Started() const { return pid_ > 0; }
 
-    // The exit code once the program ends within `limit`; nullopt when it is
-    // still running then or ended by a signal.
-    std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+    // True once the program has written `text` to its standard output.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = kPatience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (out_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || output_ < 0) {
+                return false;
+            }
+            pollfd readable{output_, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return false;
+            }
+            out_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+    const std::string& Output() const { return out_; }
 
-    // Ends it with SIGKILL and reaps it.
-    void Kill();
+    // The exit status once the program has ended by itself within the limit;
+    // -1 for a program ended by a signal.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit = kPatience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return exitCode_;
+    }
+
+    void Signal(int signal) const
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+        }
+    }
+
+    // Kills the program and reaps it.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+            exitCode_ = -1;
+        }
+    }
+
+    static constexpr std::chrono::milliseconds kPatience{30000};
 
 private:
     pid_t pid_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
+    int output_ = -1;
+    std::string out_;
+    std::optional<int> exitCode_;
 };
-
-// Polls `condition` every few milliseconds until it holds or `limit` passes.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        struct timespec pause {
-            0, 5'000'000
-        };
-        nanosleep(&pause, nullptr);
-    }
-    return true;
-}
 
 }  // namespace veyra::test

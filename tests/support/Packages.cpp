@@ -1,6 +1,7 @@
 #include "tests/support/Packages.h"
 
 #include "platform/text/StringConversion.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/run/Sandbox.h"
 
 #include <unistd.h>
@@ -53,15 +54,6 @@ platform::appmodel::PackageIdentity StagePackage(const std::filesystem::path& pr
 SandboxedProcess::SandboxedProcess(const platform::appmodel::PackageIdentity& package,
                                    const std::filesystem::path& prefix,
                                    const std::vector<std::string>& arguments,
-                                   const std::filesystem::path& output)
-    : SandboxedProcess(package, prefix, arguments, output, {})
-{
-}
-
-SandboxedProcess::SandboxedProcess(const platform::appmodel::PackageIdentity& package,
-                                   const std::filesystem::path& prefix,
-                                   const std::vector<std::string>& arguments,
-                                   const std::filesystem::path& output,
                                    const std::function<void(std::vector<std::string>&)>& edit)
 {
     const std::string metadata = run::SandboxMetadata(package);
@@ -71,7 +63,7 @@ SandboxedProcess::SandboxedProcess(const platform::appmodel::PackageIdentity& pa
         edit(command);
     }
     launcher_ = std::make_unique<ChildProcess>(
-        command.front(), std::vector<std::string>(command.begin() + 1, command.end()), output);
+        command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
     const pid_t bubblewrap = launcher_->Pid();
     const std::string children =
         "/proc/" + std::to_string(bubblewrap) + "/task/" + std::to_string(bubblewrap) + "/children";

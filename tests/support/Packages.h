@@ -37,17 +37,14 @@ platform::appmodel::PackageIdentity StagePackage(
 // command; Pid() is the program's process, not bubblewrap's.
 class SandboxedProcess {
 public:
+    // The launcher's command is changed by `edit`, when given, before it starts.
     SandboxedProcess(const platform::appmodel::PackageIdentity& package,
                      const std::filesystem::path& prefix, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& output = {});
-    // The same with the sandbox command changed by `edit` before it starts.
-    SandboxedProcess(const platform::appmodel::PackageIdentity& package,
-                     const std::filesystem::path& prefix, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& output,
-                     const std::function<void(std::vector<std::string>& command)>& edit);
+                     const std::function<void(std::vector<std::string>& command)>& edit = {});
     ~SandboxedProcess();
 
     pid_t Pid() const { return pid_; }
+    // bubblewrap, whose standard output is the program's.
     ChildProcess& Launcher() { return *launcher_; }
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/security/Token.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/Packages.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -165,13 +166,13 @@ TEST_F(ProcessPackageTest, SandboxesThatDoNotProveThePackageGiveNone)
                                                                              "ELF garbage\n"))},
     };
     for (const auto& sandbox : cases) {
-        SandboxedProcess program(package_, prefix_.Path(), {"30"}, {}, sandbox.edit);
+        SandboxedProcess program(package_, prefix_.Path(), {"30"}, sandbox.edit);
         ASSERT_GT(program.Pid(), 0) << sandbox.what;
         std::vector<BYTE> buffer;
         EXPECT_EQ(PackageIdOf(program.Pid(), buffer), APPMODEL_ERROR_NO_PACKAGE) << sandbox.what;
     }
     // The genuine metadata, bound read-only from a file, is enough.
-    SandboxedProcess program(package_, prefix_.Path(), {"30"}, {},
+    SandboxedProcess program(package_, prefix_.Path(), {"30"},
                              MetadataFrom("--ro-bind", WriteFile("genuine", genuine)));
     std::vector<BYTE> buffer;
     EXPECT_EQ(PackageIdOf(program.Pid(), buffer), ERROR_SUCCESS);

@@ -7,6 +7,7 @@
 #include "platform/security/Process.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "platform/security/Token.h"
 #include "platform/security/UserName.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include "platform/text/StringConversion.h"
 

@@ -1,10 +1,9 @@
-// A caller of the probe interface: "caller-probe ENDPOINT" makes one call over
-// ncalrpc:ENDPOINT in the prefix and prints "status N" with the call's status.
+// A caller whose identity the tests check: "caller-probe ENDPOINT" makes one
+// call of the runtime tests' probe interface over ncalrpc:ENDPOINT in the
+// prefix and prints "status N" with the call's status.
 
-#include "platform/rpc/ClientCall.h"
-#include "platform/rpc/Rpc.h"
 #include "platform/text/StringConversion.h"
-#include "tests/rpc/ProbeInterface.h"
+#include "tests/platform/rpc/ProbeInterface.h"
 
 #include <cstdio>
 #include <string>
@@ -15,22 +14,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: caller-probe ENDPOINT\n");
         return 2;
     }
-    std::u16string protocol = u"ncalrpc";
-    std::u16string endpoint = veyra::platform::WideFromUtf8(argv[1]);
-    RPC_WSTR text = nullptr;
-    RPC_BINDING_HANDLE binding = nullptr;
-    RPC_STATUS status = RpcStringBindingComposeW(nullptr, protocol.data(), nullptr, endpoint.data(),
-                                                 nullptr, &text);
-    if (status == RPC_S_OK) {
-        status = RpcBindingFromStringBindingW(text, &binding);
-        RpcStringFreeW(&text);
-    }
-    if (status == RPC_S_OK) {
-        veyra::platform::rpc::ClientReply reply;
-        status = veyra::platform::rpc::CallOverBinding(binding, veyra::test::kProbeInterface, 0, {},
-                                                       reply);
-        RpcBindingFree(&binding);
-    }
+    RPC_BINDING_HANDLE binding = probe::Bind(veyra::platform::WideFromUtf8(argv[1]));
+    std::u16string echoed;
+    const RPC_STATUS status =
+        binding == nullptr ? RPC_S_INVALID_BINDING : probe::Echo(binding, u"who am I", echoed);
+    probe::Unbind(binding);
     std::printf("status %d\n", static_cast<int>(status));
     return 0;
 }
