@@ -31,8 +31,7 @@ IdentificationServer::IdentificationServer(SecurityHook hook)
         const std::lock_guard lock(hookMutex);
         installedHook = std::move(hook);
     }
-    status_ =
-        probe::Serve(kProbeEndpoint, RPC_C_LISTEN_MAX_CALLS_DEFAULT, ProbeSecurityCallback);
+    status_ = probe::Serve(kProbeEndpoint, RPC_C_LISTEN_MAX_CALLS_DEFAULT, ProbeSecurityCallback);
 }
 
 IdentificationServer::~IdentificationServer()
