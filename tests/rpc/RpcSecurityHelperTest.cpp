@@ -45,13 +45,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-bool HasEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    return !(stat >> number >> name >> state) || state == "Z";
-}
-
 class RpcSecurityHelperTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(veyra::InstallLogger({sink_}, veyra::Severity::Debug)); }
@@ -66,8 +59,9 @@ protected:
                 DWORD pid = 0;
                 probe.GetPIDOfCaller(pid);
                 kill(static_cast<pid_t>(pid), SIGKILL);
-                veyra::test::WaitUntil([pid] { return HasEnded(static_cast<pid_t>(pid)); },
-                                       std::chrono::seconds(10));
+                veyra::test::WaitUntil(
+                    [pid] { return veyra::test::HasProcessEnded(static_cast<pid_t>(pid)); },
+                    std::chrono::seconds(10));
             }
             RpcSecurityHelper helper;
             helper.SetupClientInformation(context);

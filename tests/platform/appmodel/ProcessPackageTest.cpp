@@ -187,13 +187,8 @@ TEST_F(ProcessPackageTest, AnEndedProcessAnswersForNobody)
     const pid_t pid = program->Pid();
     program.reset();
     // The program ends with its launcher, a moment after it.
-    ASSERT_TRUE(veyra::test::WaitUntil(
-        [pid] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string number, name, state;
-            return !(stat >> number >> name >> state) || state == "Z";
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(veyra::test::WaitUntil([pid] { return veyra::test::HasProcessEnded(pid); },
+                                       std::chrono::seconds(10)));
     UINT32 length = 0;
     EXPECT_NE(GetPackageId(process, &length, nullptr), ERROR_INSUFFICIENT_BUFFER);
     CloseHandle(process);
