@@ -33,8 +33,10 @@ std::vector<std::string> SandboxCommand(const platform::appmodel::PackageIdentit
         "--proc", "/proc",
         "--dev", "/dev",
         "--ro-bind", folder, folder,
-        // Missing while no server has bound an endpoint in the prefix.
-        "--bind-try", endpoints, endpoints,
+        // Read-only: connecting to a socket needs no write access to its
+        // mount, and the package must not replace another's endpoint. Missing
+        // while no server has bound an endpoint in the prefix.
+        "--ro-bind-try", endpoints, endpoints,
         "--ro-bind-data", std::to_string(metadataFd), "/.flatpak-info",
         "--setenv", "VEYRA_PREFIX", prefix.string(),
         "--setenv", "LD_LIBRARY_PATH", (package.folder / "lib").string(),

@@ -18,7 +18,7 @@ std::string SandboxMetadata(const platform::appmodel::PackageIdentity& package);
 
 // The bubblewrap command line, program name first, that runs the package's
 // command with `arguments`. The sandbox sees the system's /usr, the package's
-// folder (read-only), and the prefix's RPC endpoint folder, each at its host
+// folder and the prefix's RPC endpoint folder (both read-only), each at its host
 // path, so that the package's executable and the endpoints keep their paths;
 // its metadata comes from the descriptor `metadataFd`.
 std::vector<std::string> SandboxCommand(const platform::appmodel::PackageIdentity& package,
