@@ -107,6 +107,15 @@ public:
     // it is missing) and applies what it holds; uses no object state.
     static void LoadSettingsFile();
 
+    // Sets up the process's log file (once per process) and hands its appender to
+    // the plug-ins this object loaded. Always 0.
+    int InitLogging();
+
+    // Dumps the bytes of an MJPG buffer to a file named from szPathPrefix and the
+    // type's frame size; other subtypes are not dumped.
+    HRESULT DebugDumpMfMediaBuf(IMFMediaBuffer* pMediaBufIn, const char* szPathPrefix,
+                                IMFMediaType* pMediaType);
+
 private:
     friend struct Mft0TestPeer;
 
