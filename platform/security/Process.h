@@ -17,8 +17,6 @@ constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
 constexpr DWORD SYNCHRONIZE = 0x00100000;
 constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
 
-constexpr DWORD ERROR_PARTIAL_COPY = 299;
-
 extern "C" {
 // A handle with dwDesiredAccess on the process that holds the id now; null with
 // ERROR_INVALID_PARAMETER when no process holds it (or only one that has
