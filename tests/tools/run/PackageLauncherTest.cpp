@@ -42,8 +42,8 @@ TEST(PackageLauncherTest, RunsTheLatestStagedVersionInItsSandbox)
         veyra::test::StagePackage(prefix.Path(), fields, {"/usr/bin/cat"});
     }
     // The program sees the metadata that gives it the package's identity.
-    veyra::test::ChildProcess launcher(VEYRA_RUN, {"Tavrel.VeyraControl_n1e5az4kkwpja",
-                                                   "/.flatpak-info"});
+    veyra::test::ChildProcess launcher(VEYRA_RUN,
+                                       {"Tavrel.VeyraControl_n1e5az4kkwpja", "/.flatpak-info"});
     ASSERT_EQ(launcher.WaitForExit(), 0);
     EXPECT_TRUE(launcher.WaitForOutput("name=Tavrel.VeyraControl\n")) << launcher.Output();
     EXPECT_NE(launcher.Output().find("Tavrel.VeyraControl_2.0.0.0_x64__n1e5az4kkwpja"),
