@@ -42,6 +42,7 @@ demo: deps
 	@echo "Output frames (300 JPEGs back to back): $(abspath $(DEMO_OUT))/demo.mjpg"
 	@echo "Snapshot of the last frame: $(abspath $(DEMO_OUT))/demo.png"
 	@echo "Platform prefix: $(DEMO_PREFIX)"
+	@echo "Control client (while a transform runs): $(abspath $(BUILD_DIR))/host/bin/veyra-ctl status"
 
 # Every test: the suite as built, then the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.

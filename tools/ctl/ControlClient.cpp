@@ -55,7 +55,7 @@ Outcome Failure(RPC_STATUS status)
             outcome.exitCode = kExitAccessDenied;
             outcome.error =
                 "access denied: the transform admits only the companion applications on its "
-                "allow-list";
+                "allow-list (run veyra-ctl as installed, which starts it as its package)";
             break;
         case RPC_S_CALL_FAILED:
         case RPC_S_CALL_FAILED_DNE:
