@@ -5,6 +5,7 @@
 #include "diagnostics/Log.h"
 #include "diagnostics/ResultLog.h"
 #include "platform/mf/Guids.h"
+#include "transform/ControlServer.h"
 #include "transform/ProcessState.h"
 #include "transform/SettingsStartup.h"
 
@@ -73,6 +74,21 @@ CMft0::CMft0()
 
     VEYRA_LOG(Severity::Info) << "Init DMFT0";
     InitSettings();
+
+    // The control server, started by the first transform of the process (and
+    // again after one has ended); the thread claims it or ends at once.
+    if (LiveRpcServerHost.load() == nullptr) {
+        try {
+            m_rpcThread = std::thread(&CMft0::RpcWorkerThread, this);
+        } catch (...) {
+            // No destructor runs for an object whose construction failed.
+            DeleteCriticalSection(&m_critSec);
+            tjDestroy(m_tjDecompressor);
+            tjDestroy(m_tjCompressor);
+            throw;
+        }
+        m_rpcThread.detach();
+    }
 }
 
 CMft0::~CMft0()

@@ -1,7 +1,8 @@
 #pragma once
 // A program that runs beside a test: started with its standard output on a
-// pipe the test reads, waited for with a deadline, killed when the test is
-// done with it. Every wait ends by itself.
+// pipe that a thread of the test drains as it comes (so that a chatty program
+// never stalls on a full pipe), waited for with a deadline, killed when the
+// test is done with it. Every wait ends by itself.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,10 +48,15 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(output[1]);
         output_ = output[0];
+        reader_ = std::thread([this] { Drain(); });
     }
     ~ChildProcess()
     {
         Kill();
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
         if (output_ >= 0) {
             ::close(output_);
         }
@@ -61,27 +70,16 @@ public:
     // True once the program has written `text` to its standard output.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = kPatience)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (out_.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || output_ < 0) {
-                return false;
-            }
-            pollfd readable{output_, POLLIN, 0};
-            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = ::read(output_, chunk, sizeof chunk);
-            if (got <= 0) {
-                return false;
-            }
-            out_.append(chunk, static_cast<std::size_t>(got));
-        }
-        return true;
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, limit, [&] {
+            return out_.find(text) != std::string::npos || ended_;
+        }) && out_.find(text) != std::string::npos;
     }
-    const std::string& Output() const { return out_; }
+    std::string Output() const
+    {
+        const std::lock_guard lock(mutex_);
+        return out_;
+    }
 
     // The exit status once the program has ended by itself within the limit;
     // -1 for a program ended by a signal.
@@ -100,6 +98,9 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // What it wrote before it ended is all there before the caller looks.
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(5), [this] { return ended_; });
         return exitCode_;
     }
 
@@ -125,10 +126,38 @@ public:
     static constexpr std::chrono::milliseconds kPatience{30000};
 
 private:
+    // Until the pipe ends, or the test is done with the program (a program it
+    // started may hold the pipe open longer).
+    void Drain()
+    {
+        while (!stop_ && output_ >= 0) {
+            pollfd readable{output_, POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                break;
+            }
+            const std::lock_guard lock(mutex_);
+            out_.append(chunk, static_cast<std::size_t>(got));
+            arrived_.notify_all();
+        }
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        arrived_.notify_all();
+    }
+
     pid_t pid_ = -1;
     int output_ = -1;
-    std::string out_;
     std::optional<int> exitCode_;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string out_;
+    bool ended_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 }  // namespace veyra::test

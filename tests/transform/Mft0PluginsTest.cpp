@@ -18,7 +18,8 @@ namespace {
 class Mft0PluginsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug)); }
-    void TearDown() override { veyra::UninstallLogger(); }
+    // The logger stays to the end of the process (each case runs in one of its
+    // own): the control server thread a construction starts may still log.
 
     veyra::test::TemporaryPrefix prefix_;
     std::shared_ptr<veyra::MemorySink> log_ = std::make_shared<veyra::MemorySink>();
