@@ -6,8 +6,8 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
