@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 using veyra::Severity;
@@ -14,8 +15,9 @@ namespace {
 
 using HostMap = std::map<std::u16string, std::shared_ptr<RpcServerHost>>;
 
+// Every call looks its host up, shared; the owner changes the map alone.
 struct Registry {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     HostMap hosts;
 };
 
@@ -32,7 +34,7 @@ RpcServerHost* CreateOrGetRpcServer(const std::u16string& endpoint,
                                     const std::vector<std::u16string>& allowedAppContainerNames)
 {
     Registry& registry = RpcServerHostMap();
-    const std::lock_guard lock(registry.mutex);
+    const std::unique_lock lock(registry.mutex);
     if (const auto found = registry.hosts.find(endpoint); found != registry.hosts.end()) {
         VEYRA_LOG(Severity::Info) << "Get a exist RpcServerHost, endpoint:" << endpoint;
         return found->second.get();
@@ -48,7 +50,7 @@ void DestoryRpcServer()
     Registry& registry = RpcServerHostMap();
     HostMap forgotten;
     {
-        const std::lock_guard lock(registry.mutex);
+        const std::unique_lock lock(registry.mutex);
         forgotten.swap(registry.hosts);
     }
     // Outside the lock: a host's end may run its destructor here.
@@ -61,7 +63,7 @@ void DestoryRpcServer()
 std::shared_ptr<RpcServerHost> GetRpcServerHost(const std::u16string& endpoint)
 {
     Registry& registry = RpcServerHostMap();
-    const std::lock_guard lock(registry.mutex);
+    const std::shared_lock lock(registry.mutex);
     const auto found = registry.hosts.find(endpoint);
     return found == registry.hosts.end() ? nullptr : found->second;
 }

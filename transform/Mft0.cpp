@@ -79,7 +79,7 @@ CMft0::CMft0()
     // again after one has ended); the thread claims it or ends at once.
     if (LiveRpcServerHost.load() == nullptr) {
         try {
-            m_rpcThread = std::thread(&CMft0::RpcWorkerThread, this);
+            m_rpcThread = std::thread(&CMft0::RpcWorkerThread);
         } catch (...) {
             // No destructor runs for an object whose construction failed.
             DeleteCriticalSection(&m_critSec);

@@ -106,9 +106,10 @@ public:
     static void SetSettingsFromStructure(DmftSettings settings);
 
     // The control server's thread: it serves the control endpoint with the
-    // callbacks below until the process's RPC server stops listening. It uses
-    // nothing of the object that started it.
-    void RpcWorkerThread();
+    // callbacks below until the process's RPC server stops listening. The
+    // object that starts it may be gone long before, so the thread gets no
+    // object at all.
+    static void RpcWorkerThread();
     // Stops the control server, if one serves.
     static void StopRpcServer();
 

@@ -102,7 +102,7 @@ RPC_STATUS ServerRuntime::UseEndpoint(RPC_WSTR protocolSequence, RPC_WSTR endpoi
         return RPC_S_INVALID_ENDPOINT_FORMAT;
     }
     try {
-        const std::lock_guard lock(mutex_);
+        const std::unique_lock lock(mutex_);
         if (endpoints_.contains(endpoint)) {
             return RPC_S_OK;
         }
@@ -139,15 +139,19 @@ RPC_STATUS ServerRuntime::Register(const InterfaceSpec* spec, unsigned int flags
         return RPC_S_MAX_CALLS_TOO_SMALL;
     }
     try {
-        const std::lock_guard lock(mutex_);
+        const std::unique_lock lock(mutex_);
         for (const auto& registration : registrations_) {
             if (SameInterface(registration->spec, spec)) {
                 return RPC_S_TYPE_ALREADY_REGISTERED;
             }
         }
-        const bool ownerOnly = descriptor != nullptr && !security::GrantsEveryone(descriptor);
-        registrations_.push_back(std::make_shared<Registration>(
-            Registration{spec, flags, maxCalls, callback, ownerOnly}));
+        auto registration = std::make_shared<Registration>();
+        registration->spec = spec;
+        registration->flags = flags;
+        registration->maxCalls = maxCalls;
+        registration->callback = callback;
+        registration->ownerOnly = descriptor != nullptr && !security::GrantsEveryone(descriptor);
+        registrations_.push_back(std::move(registration));
         UpdateThreadLimits(minimumThreads_);
         return RPC_S_OK;
     } catch (const std::bad_alloc&) {
@@ -157,21 +161,24 @@ RPC_STATUS ServerRuntime::Register(const InterfaceSpec* spec, unsigned int flags
 
 RPC_STATUS ServerRuntime::Unregister(const InterfaceSpec* spec, bool waitForCalls)
 {
-    std::unique_lock lock(mutex_);
     std::vector<std::shared_ptr<Registration>> removed;
-    for (auto it = registrations_.begin(); it != registrations_.end();) {
-        if (spec == nullptr || SameInterface((*it)->spec, spec)) {
-            removed.push_back(std::move(*it));
-            it = registrations_.erase(it);
-        } else {
-            ++it;
+    {
+        const std::unique_lock lock(mutex_);
+        for (auto it = registrations_.begin(); it != registrations_.end();) {
+            if (spec == nullptr || SameInterface((*it)->spec, spec)) {
+                removed.push_back(std::move(*it));
+                it = registrations_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     if (spec != nullptr && removed.empty()) {
         return RPC_S_UNKNOWN_IF;
     }
     if (waitForCalls) {
-        callsEnded_.wait(lock, [&removed] {
+        std::unique_lock lock(waitMutex_);
+        WaitForCalls(lock, [&removed] {
             return std::all_of(removed.begin(), removed.end(),
                                [](const auto& registration) { return registration->active == 0; });
         });
@@ -182,7 +189,7 @@ RPC_STATUS ServerRuntime::Unregister(const InterfaceSpec* spec, bool waitForCall
 RPC_STATUS ServerRuntime::Listen(unsigned int minimumThreads, unsigned int maxCalls, bool wait)
 {
     {
-        const std::lock_guard lock(mutex_);
+        const std::unique_lock lock(mutex_);
         if (maxCalls == 0 || maxCalls < minimumThreads) {
             return RPC_S_MAX_CALLS_TOO_SMALL;
         }
@@ -192,35 +199,89 @@ RPC_STATUS ServerRuntime::Listen(unsigned int minimumThreads, unsigned int maxCa
         if (endpoints_.empty()) {
             return RPC_S_NO_PROTSEQS_REGISTERED;
         }
-        listening_ = true;
         listenMaxCalls_ = maxCalls;
+        listening_ = true;
         UpdateThreadLimits(std::max(1u, minimumThreads));
     }
     return wait ? WaitListening() : RPC_S_OK;
 }
 
+template <class Done>
+void ServerRuntime::WaitForCalls(std::unique_lock<std::mutex>& lock, Done done)
+{
+    // Counted before the condition is first read, so that a call ending in
+    // between tells this waiter.
+    ++waiters_;
+    callsEnded_.wait(lock, done);
+    --waiters_;
+}
+
 RPC_STATUS ServerRuntime::WaitListening()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(waitMutex_);
     if (!listening_) {
         return RPC_S_NOT_LISTENING;
     }
     // Listening may start again before this thread wakes: the stop it waited
     // for is told by the generation.
     const std::uint64_t generation = listenGeneration_;
-    callsEnded_.wait(lock, [&] { return listenGeneration_ != generation && listenActive_ == 0; });
+    WaitForCalls(lock, [&] { return listenGeneration_ != generation && listenActive_ == 0; });
     return RPC_S_OK;
 }
 
 RPC_STATUS ServerRuntime::StopListening()
 {
-    const std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_);
     if (!listening_) {
         return RPC_S_NOT_LISTENING;
     }
+    const std::lock_guard waiting(waitMutex_);
     listening_ = false;
     ++listenGeneration_;
     callsEnded_.notify_all();
+    return RPC_S_OK;
+}
+
+RPC_STATUS ServerRuntime::Admit(const RequestHeader& header,
+                                std::shared_ptr<Registration>& registration, bool& byListening)
+{
+    const std::shared_lock lock(mutex_);
+    for (const auto& candidate : registrations_) {
+        if (Matches(candidate->spec->id, header.interfaceId)) {
+            registration = candidate;
+            break;
+        }
+    }
+    if (registration == nullptr) {
+        return RPC_S_UNKNOWN_IF;
+    }
+    if (header.procedure >= registration->spec->procedureCount) {
+        return RPC_S_PROCNUM_OUT_OF_RANGE;
+    }
+    const bool autoListen = (registration->flags & RPC_IF_AUTOLISTEN) != 0;
+    if (!autoListen && !listening_) {
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    // A slot is taken only while there is one: counts never pass their maximum.
+    const auto take = [](std::atomic<unsigned int>& count, unsigned int maximum) {
+        unsigned int now = count.load();
+        do {
+            if (now >= maximum) {
+                return false;
+            }
+        } while (!count.compare_exchange_weak(now, now + 1));
+        return true;
+    };
+    if (!take(registration->active, registration->maxCalls)) {
+        return RPC_S_SERVER_TOO_BUSY;
+    }
+    if (!autoListen) {
+        if (!take(listenActive_, listenMaxCalls_)) {
+            EndCall(*registration, false);
+            return RPC_S_SERVER_TOO_BUSY;
+        }
+        byListening = true;
+    }
     return RPC_S_OK;
 }
 
@@ -229,35 +290,7 @@ void ServerRuntime::OnRequest(const std::shared_ptr<Connection>& connection,
 {
     std::shared_ptr<Registration> registration;
     bool byListening = false;
-    RPC_STATUS refusal = RPC_S_OK;
-    {
-        const std::lock_guard lock(mutex_);
-        for (const auto& candidate : registrations_) {
-            if (Matches(candidate->spec->id, header.interfaceId)) {
-                registration = candidate;
-                break;
-            }
-        }
-        if (registration == nullptr) {
-            refusal = RPC_S_UNKNOWN_IF;
-        } else if (header.procedure >= registration->spec->procedureCount) {
-            refusal = RPC_S_PROCNUM_OUT_OF_RANGE;
-        } else {
-            const bool autoListen = (registration->flags & RPC_IF_AUTOLISTEN) != 0;
-            if (!autoListen && !listening_) {
-                refusal = RPC_S_SERVER_UNAVAILABLE;
-            } else if (registration->active >= registration->maxCalls ||
-                       (!autoListen && listenActive_ >= listenMaxCalls_)) {
-                refusal = RPC_S_SERVER_TOO_BUSY;
-            } else {
-                ++registration->active;
-                if (!autoListen) {
-                    ++listenActive_;
-                    byListening = true;
-                }
-            }
-        }
-    }
+    RPC_STATUS refusal = Admit(header, registration, byListening);
     if (refusal != RPC_S_OK) {
         Refuse(*connection, header.callId, refusal);
         return;
@@ -270,14 +303,7 @@ void ServerRuntime::OnRequest(const std::shared_ptr<Connection>& connection,
     } catch (const std::bad_alloc&) {
         refusal = RPC_S_OUT_OF_MEMORY;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        --registration->active;
-        if (byListening) {
-            --listenActive_;
-        }
-        callsEnded_.notify_all();
-    }
+    EndCall(*registration, byListening);
     Refuse(*connection, header.callId, refusal);
 }
 
@@ -291,7 +317,7 @@ void ServerRuntime::RunCall(const std::shared_ptr<Connection>& connection,
     }
     // The slot is free before the reply leaves, so that a client that calls
     // again at once finds it free.
-    EndCall(state);
+    EndCall(*state.registration, state.admittedByListening);
     try {
         connection->Send(EncodeReply(state.header.callId, status,
                                      status == RPC_S_OK ? results : std::vector<std::uint8_t>()));
@@ -339,14 +365,16 @@ RPC_STATUS ServerRuntime::Invoke(const std::shared_ptr<Connection>& connection, 
     return status;
 }
 
-void ServerRuntime::EndCall(CallState& state)
+void ServerRuntime::EndCall(Registration& registration, bool byListening)
 {
-    const std::lock_guard lock(mutex_);
-    --state.registration->active;
-    if (state.admittedByListening) {
+    --registration.active;
+    if (byListening) {
         --listenActive_;
     }
-    callsEnded_.notify_all();
+    if (waiters_.load() > 0) {
+        const std::lock_guard lock(waitMutex_);
+        callsEnded_.notify_all();
+    }
 }
 
 }  // namespace veyra::platform::rpc

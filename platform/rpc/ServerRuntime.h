@@ -10,11 +10,13 @@
 #include "platform/rpc/Rpc.h"
 #include "platform/rpc/ServerCall.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,8 @@ struct Registration {
     RPC_IF_CALLBACK_FN* callback;
     // The descriptor lets only this process's user in.
     bool ownerOnly;
-    // Guarded by the runtime's lock.
-    unsigned int active = 0;
+    // The calls running now, at most maxCalls.
+    std::atomic<unsigned int> active{0};
 };
 
 // One admitted call, from its arrival to its reply.
@@ -85,19 +87,33 @@ private:
     void RunCall(const std::shared_ptr<Connection>& connection, CallState& state) noexcept;
     RPC_STATUS Invoke(const std::shared_ptr<Connection>& connection, CallState& state,
                       std::vector<std::uint8_t>& results);
-    void EndCall(CallState& state);
-    // With the lock held.
+    // Admits a call, counting it; the refusal's status otherwise.
+    RPC_STATUS Admit(const RequestHeader& header, std::shared_ptr<Registration>& registration,
+                     bool& byListening);
+    void EndCall(Registration& registration, bool byListening);
+    // Waits with waitMutex_ held in `lock` until `done` holds.
+    template <class Done>
+    void WaitForCalls(std::unique_lock<std::mutex>& lock, Done done);
+    // With mutex_ held exclusively.
     void UpdateThreadLimits(std::size_t minimum);
 
-    std::mutex mutex_;
-    std::condition_variable callsEnded_;
+    // Every call reads what this guards, shared; only the owner's set-up
+    // changes it, exclusively.
+    std::shared_mutex mutex_;
     std::map<std::u16string, int> endpoints_;
     std::vector<std::shared_ptr<Registration>> registrations_;
-    bool listening_ = false;
-    unsigned int listenMaxCalls_ = RPC_C_LISTEN_MAX_CALLS_DEFAULT;
-    unsigned int listenActive_ = 0;
-    std::uint64_t listenGeneration_ = 0;
+    std::atomic<bool> listening_{false};
+    std::atomic<unsigned int> listenMaxCalls_{RPC_C_LISTEN_MAX_CALLS_DEFAULT};
     std::size_t minimumThreads_ = 1;
+
+    // The calls that listening admitted, running now.
+    std::atomic<unsigned int> listenActive_{0};
+    // Those who wait for calls to end; a call that ends tells them.
+    std::mutex waitMutex_;
+    std::condition_variable callsEnded_;
+    std::atomic<int> waiters_{0};
+    std::uint64_t listenGeneration_ = 0;
+
     ServerThreads* threads_;
 };
 

@@ -29,6 +29,7 @@ namespace {
 // more address space than they use.
 constexpr std::size_t kThreadStack = 1024 * 1024;
 constexpr int kIdleEndMs = 5000;
+constexpr std::size_t kMaxGroups = 8;
 
 // A pidfd for the process at the other end, or -1 when the kernel gives none.
 // Without SO_PEERPIDFD the pid is opened and the connection checked to be
@@ -61,51 +62,76 @@ struct ServerThreads::Watched {
     std::u16string endpoint;
     // Null for a listening socket.
     std::shared_ptr<Connection> connection;
+    Group* group;
 };
 
-ServerThreads::ServerThreads(ServerRuntime& runtime)
-    : runtime_(runtime), epoll_(::epoll_create1(EPOLL_CLOEXEC))
+ServerThreads::ServerThreads(ServerRuntime& runtime) : runtime_(runtime)
 {
+    // About one group for two processors: enough that no wait set is a queue,
+    // few enough that each keeps threads busy.
+    const std::size_t groups =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kMaxGroups);
+    for (std::size_t i = 0; i < groups; ++i) {
+        auto group = std::make_unique<Group>();
+        group->epoll = ::epoll_create1(EPOLL_CLOEXEC);
+        if (group->epoll < 0) {
+            break;
+        }
+        groups_.push_back(std::move(group));
+    }
 }
 
 void ServerThreads::SetLimits(std::size_t minimum, std::size_t limit)
 {
-    const std::lock_guard lock(mutex_);
-    minimum_ = minimum < 1 ? 1 : minimum;
-    limit_ = limit < minimum_ ? minimum_ : limit;
+    minimum = minimum < 1 ? 1 : minimum;
+    minimum_ = minimum;
+    limit_ = limit < minimum ? minimum : limit;
 }
 
 bool ServerThreads::AddListener(int socket, const std::u16string& endpoint)
 {
-    if (epoll_ < 0) {
+    if (groups_.empty()) {
         return false;
     }
-    std::unique_lock lock(mutex_);
-    // Listeners live as long as the process.
-    listeners_.push_back(std::make_unique<Watched>(Watched{socket, endpoint, nullptr}));
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLONESHOT;
-    event.data.ptr = listeners_.back().get();
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
-        listeners_.pop_back();
-        return false;
-    }
-    if (threads_ == 0) {
-        ++threads_;
-        lock.unlock();
-        if (!StartThread()) {
-            lock.lock();
-            --threads_;
+    // The first group also accepts the connections.
+    Group& first = *groups_.front();
+    {
+        const std::lock_guard lock(mutex_);
+        // Listeners live as long as the process.
+        listeners_.push_back(std::make_unique<Watched>(Watched{socket, endpoint, nullptr, &first}));
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLONESHOT;
+        event.data.ptr = listeners_.back().get();
+        if (::epoll_ctl(first.epoll, EPOLL_CTL_ADD, socket, &event) != 0) {
+            listeners_.pop_back();
             return false;
+        }
+    }
+    for (const auto& group : groups_) {
+        std::size_t none = 0;
+        if (group->threads.compare_exchange_strong(none, 1) && !StartThread(*group)) {
+            --group->threads;
+            if (group.get() == &first) {
+                return false;
+            }
         }
     }
     return true;
 }
 
-bool ServerThreads::StartThread()
+bool ServerThreads::StartThread(Group& group)
 {
+    struct Start {
+        ServerThreads* threads;
+        Group* group;
+    };
+    auto* start = new (std::nothrow) Start{this, &group};
+    if (start == nullptr) {
+        return false;
+    }
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
+        delete start;
         return false;
     }
     pthread_attr_setstacksize(&attributes, kThreadStack);
@@ -113,36 +139,57 @@ bool ServerThreads::StartThread()
     pthread_t thread;
     const bool started = pthread_create(
                              &thread, &attributes,
-                             [](void* self) -> void* {
-                                 static_cast<ServerThreads*>(self)->Serve();
+                             [](void* argument) -> void* {
+                                 const Start start = *static_cast<Start*>(argument);
+                                 delete static_cast<Start*>(argument);
+                                 start.threads->Serve(*start.group);
                                  return nullptr;
                              },
-                             this) == 0;
+                             start) == 0;
     pthread_attr_destroy(&attributes);
+    if (!started) {
+        delete start;
+    }
     return started;
 }
 
-void ServerThreads::KeepOneWaiting(std::unique_lock<std::mutex>& lock)
+void ServerThreads::KeepOneWaiting(Group& group)
 {
-    if (waiting_ > 0 || threads_ >= limit_) {
+    if (group.waiting.load() > 0) {
         return;
     }
     // Two, so that a burst of calls grows the threads it needs in a few
     // rounds rather than one thread after another.
-    const std::size_t starting = std::min<std::size_t>(2, limit_ - threads_);
-    threads_ += starting;
-    lock.unlock();
+    std::size_t threads = group.threads.load();
+    std::size_t starting = 0;
+    do {
+        const std::size_t limit = limit_.load();
+        if (threads >= limit) {
+            return;
+        }
+        starting = std::min<std::size_t>(2, limit - threads);
+    } while (!group.threads.compare_exchange_weak(threads, threads + starting));
     std::size_t started = 0;
-    while (started < starting && StartThread()) {
+    while (started < starting && StartThread(group)) {
         ++started;
     }
-    lock.lock();
     // A thread that could not start is not waited for: this one comes back
     // to wait once its work is done.
-    threads_ -= starting - started;
+    group.threads -= starting - started;
 }
 
-void ServerThreads::Serve()
+bool ServerThreads::MayEnd(Group& group)
+{
+    std::size_t threads = group.threads.load();
+    while (threads > minimum_.load() && group.waiting.load() > 0) {
+        if (group.threads.compare_exchange_weak(threads, threads - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ServerThreads::Serve(Group& group)
 {
     std::vector<std::uint8_t> buffer;
     try {
@@ -150,27 +197,21 @@ void ServerThreads::Serve()
         // that a longer one was cut.
         buffer.resize(kMaxMessageBytes + 1);
     } catch (const std::bad_alloc&) {
-        const std::lock_guard lock(mutex_);
-        --threads_;
+        --group.threads;
         return;
     }
-    std::unique_lock lock(mutex_);
     for (;;) {
-        ++waiting_;
-        lock.unlock();
+        ++group.waiting;
         epoll_event event{};
-        const int ready = ::epoll_wait(epoll_, &event, 1, kIdleEndMs);
-        lock.lock();
-        --waiting_;
-        if (ready == 0 && threads_ > minimum_ && waiting_ > 0) {
-            --threads_;
+        const int ready = ::epoll_wait(group.epoll, &event, 1, kIdleEndMs);
+        --group.waiting;
+        if (ready == 0 && MayEnd(group)) {
             return;
         }
         if (ready != 1) {
             continue;
         }
-        KeepOneWaiting(lock);
-        lock.unlock();
+        KeepOneWaiting(group);
         auto* watched = static_cast<Watched*>(event.data.ptr);
         try {
             if (watched->connection == nullptr) {
@@ -181,7 +222,6 @@ void ServerThreads::Serve()
         } catch (...) {
             // Nothing a client sends may end the thread; its call has been answered.
         }
-        lock.lock();
     }
 }
 
@@ -221,9 +261,11 @@ void ServerThreads::Accept(Watched& listener)
             }
             continue;
         }
+        Group& group = *groups_[nextGroup_++ % groups_.size()];
         Watched* watched = nullptr;
         try {
-            auto owned = std::make_unique<Watched>(Watched{socket, listener.endpoint, connection});
+            auto owned =
+                std::make_unique<Watched>(Watched{socket, listener.endpoint, connection, &group});
             watched = owned.get();
             const std::lock_guard lock(mutex_);
             connections_.emplace(watched, std::move(owned));
@@ -233,7 +275,7 @@ void ServerThreads::Accept(Watched& listener)
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
         event.data.ptr = watched;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
+        if (::epoll_ctl(group.epoll, EPOLL_CTL_ADD, socket, &event) != 0) {
             const std::lock_guard lock(mutex_);
             connections_.erase(watched);
         }
@@ -247,7 +289,7 @@ void ServerThreads::Rearm(Watched& watched)
     event.events = watched.connection == nullptr ? EPOLLIN | EPOLLONESHOT
                                                  : EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
     event.data.ptr = &watched;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, watched.socket, &event);
+    ::epoll_ctl(watched.group->epoll, EPOLL_CTL_MOD, watched.socket, &event);
 }
 
 // One message per turn: the connection is watched again before the call
@@ -296,7 +338,7 @@ void ServerThreads::Receive(Watched& watched, std::vector<std::uint8_t>& buffer)
 
 void ServerThreads::EndConnection(Watched& watched)
 {
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, watched.socket, nullptr);
+    ::epoll_ctl(watched.group->epoll, EPOLL_CTL_DEL, watched.socket, nullptr);
     const std::shared_ptr<Connection> connection = watched.connection;
     {
         const std::lock_guard lock(mutex_);

@@ -80,19 +80,22 @@ HRESULT ReadLibraryText(LPCWSTR file, std::string* text)
     if (!stream) {
         return TYPE_E_CANTLOADLIBRARY;
     }
-    char chunk[65536];
-    std::size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
-        if (text->size() + read > kLargestLibraryText) {
-            return TYPE_E_CANTLOADLIBRARY;
+    // A module is told by its first bytes and read through its resources, so
+    // its size does not count against the library text's limit.
+    char start[sizeof kElfMagic - 1] = {};
+    const std::size_t started = std::fread(start, 1, sizeof start, stream.get());
+    const bool module = started == sizeof start && std::string_view(start, started) == kElfMagic;
+    if (!module) {
+        text->append(start, started);
+        char chunk[65536];
+        std::size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+            if (text->size() + read > kLargestLibraryText) {
+                return TYPE_E_CANTLOADLIBRARY;
+            }
+            text->append(chunk, read);
         }
-        text->append(chunk, read);
-    }
-    if (std::ferror(stream.get())) {
-        return TYPE_E_CANTLOADLIBRARY;
-    }
-    if (!text->starts_with(kElfMagic)) {
-        return S_OK;
+        return std::ferror(stream.get()) ? TYPE_E_CANTLOADLIBRARY : S_OK;
     }
     const veyra::resources::FileResource resource =
         veyra::resources::ReadFileResource(file, veyra::resources::ResourceId::Name(u"TYPELIB"),

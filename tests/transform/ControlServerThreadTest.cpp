@@ -91,12 +91,12 @@ TEST_F(ControlServerThread, OfThreadsStartedTogetherOneServesAndTheOthersEndAtOn
     constexpr int kThreads = 16;
     std::atomic<int> ready{0};
     for (int i = 0; i < kThreads; ++i) {
-        std::thread([&ready, created] {
+        std::thread([&ready] {
             ++ready;
             while (ready < kThreads) {
                 std::this_thread::yield();
             }
-            created->RpcWorkerThread();
+            CMft0::RpcWorkerThread();
         }).detach();
     }
     EXPECT_TRUE(veyra::test::WaitUntil(
