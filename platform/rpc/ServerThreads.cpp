@@ -63,6 +63,10 @@ struct ServerThreads::Watched {
     // Null for a listening socket.
     std::shared_ptr<Connection> connection;
     Group* group;
+    // Counts the turns handed from the thread that watches the socket again to
+    // the thread that its next event wakes; the hand-over orders what the
+    // first did with the socket before what the second does.
+    std::atomic<std::uint64_t> turns{0};
 };
 
 ServerThreads::ServerThreads(ServerRuntime& runtime) : runtime_(runtime)
@@ -98,7 +102,8 @@ bool ServerThreads::AddListener(int socket, const std::u16string& endpoint)
     {
         const std::lock_guard lock(mutex_);
         // Listeners live as long as the process.
-        listeners_.push_back(std::make_unique<Watched>(Watched{socket, endpoint, nullptr, &first}));
+        listeners_.push_back(
+            std::unique_ptr<Watched>(new Watched{socket, endpoint, nullptr, &first}));
         epoll_event event{};
         event.events = EPOLLIN | EPOLLONESHOT;
         event.data.ptr = listeners_.back().get();
@@ -213,6 +218,7 @@ void ServerThreads::Serve(Group& group)
         }
         KeepOneWaiting(group);
         auto* watched = static_cast<Watched*>(event.data.ptr);
+        watched->turns.load(std::memory_order_acquire);
         try {
             if (watched->connection == nullptr) {
                 Accept(*watched);
@@ -264,8 +270,8 @@ void ServerThreads::Accept(Watched& listener)
         Group& group = *groups_[nextGroup_++ % groups_.size()];
         Watched* watched = nullptr;
         try {
-            auto owned =
-                std::make_unique<Watched>(Watched{socket, listener.endpoint, connection, &group});
+            std::unique_ptr<Watched> owned(
+                new Watched{socket, listener.endpoint, connection, &group});
             watched = owned.get();
             const std::lock_guard lock(mutex_);
             connections_.emplace(watched, std::move(owned));
@@ -289,7 +295,12 @@ void ServerThreads::Rearm(Watched& watched)
     event.events = watched.connection == nullptr ? EPOLLIN | EPOLLONESHOT
                                                  : EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
     event.data.ptr = &watched;
-    ::epoll_ctl(watched.group->epoll, EPOLL_CTL_MOD, watched.socket, &event);
+    const int epoll = watched.group->epoll;
+    const int socket = watched.socket;
+    // The last touch of `watched`: once it is watched again, the thread of
+    // its next event may end it.
+    watched.turns.fetch_add(1, std::memory_order_release);
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, socket, &event);
 }
 
 // One message per turn: the connection is watched again before the call
