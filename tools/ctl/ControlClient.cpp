@@ -5,8 +5,6 @@
 #include "platform/text/StringConversion.h"
 #include "veyra/DmftRpc.h"
 
-#include <climits>
-
 namespace veyra::ctl {
 namespace {
 
@@ -14,31 +12,6 @@ using namespace Tavrel::Veyra::RpcClient;
 
 // The transform's own status when the endpoint's host has gone.
 constexpr std::int32_t kNoHostForEndpoint = 0x60000001;
-
-std::u16string ToUtf16(const std::string& text)
-{
-    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
-    return wide;
-}
-
-std::string ToUtf8(std::u16string_view text)
-{
-    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX) / 3) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
-}
 
 Outcome Failure(RPC_STATUS status)
 {
@@ -105,7 +78,7 @@ Outcome RunCommand(const Command& command, const std::string& msg)
     if (const RPC_STATUS status = binding.Open(); status != RPC_S_OK) {
         return Failure(status);
     }
-    const std::u16string client = ToUtf16(command.client);
+    const std::u16string client = platform::WideFromUtf8(command.client);
     WCHAR greeting[64] = {};
     RpcContextHandle context = nullptr;
     if (const RPC_STATUS status =
@@ -113,7 +86,7 @@ Outcome RunCommand(const Command& command, const std::string& msg)
         status != RPC_S_OK) {
         return Failure(status);
     }
-    const std::u16string message = ToUtf16(msg);
+    const std::u16string message = platform::WideFromUtf8(msg);
     std::int32_t length = 0;
     WCHAR* reply = nullptr;
     std::int32_t result = 0;
@@ -129,10 +102,10 @@ Outcome RunCommand(const Command& command, const std::string& msg)
     } else {
         outcome.exitCode = kExitReply;
         // The reply's length counts its terminator.
-        outcome.reply =
-            reply == nullptr || length <= 0
-                ? std::string()
-                : ToUtf8(std::u16string_view(reply, static_cast<std::size_t>(length - 1)));
+        outcome.reply = reply == nullptr || length <= 0
+                            ? std::string()
+                            : platform::Utf8FromWide(
+                                  std::u16string_view(reply, static_cast<std::size_t>(length - 1)));
     }
     MIDL_user_free(reply);
     // A context that cannot be closed any more is forgotten here; the server

@@ -4,12 +4,11 @@
 // the image upside down; the change shows in the output frames and in the
 // registry, and the state follows the stream to its end.
 
-#include "platform/com/HResult.h"
-#include "platform/registry/Registry.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ControlClientRun.h"
 #include "tests/support/InstalledModules.h"
+#include "tests/support/StoredSettings.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/frameserver/ClipReader.h"
@@ -29,26 +28,6 @@
 namespace {
 
 using veyra::test::ToolRun;
-
-constexpr char16_t kSettingsKey[] = u"SOFTWARE\\Tavrel\\Veyra\\Settings";
-
-std::optional<DmftSettings> StoredSettings()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    DmftSettings stored{};
-    DWORD type = 0;
-    DWORD size = sizeof stored;
-    const LSTATUS status =
-        RegQueryValueExW(key, u"1.2", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || size != sizeof stored) {
-        return std::nullopt;
-    }
-    return stored;
-}
 
 // One frame, bright above and dark below, so that a frame turned upside down
 // is told at a glance.
@@ -134,7 +113,7 @@ TEST_F(ControlEndToEnd, ASecondTerminalWatchesAndTurnsAStreamingTransform)
     EXPECT_NE(settings.out.find("\"Rotate\" : \n\t{\n\t\t\"default\" : 0,\n\t\t\"value\" : 2"),
               std::string::npos)
         << settings.out;
-    const auto stored = StoredSettings();
+    const auto stored = veyra::test::StoredSettings();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->ulRotate_Status, 2u);
 
