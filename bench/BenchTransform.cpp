@@ -1,5 +1,6 @@
 #include "bench/BenchTransform.h"
 
+#include "tests/support/InstalledModules.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/ProcessState.h"
 
@@ -8,11 +9,17 @@
 #include <cstring>
 #include <filesystem>
 
-BenchTransform::BenchTransform(const GUID& subtype, int width, int height, std::uint32_t debug)
+BenchTransform::BenchTransform(const GUID& subtype, int width, int height, std::uint32_t debug,
+                               BenchPlugins plugins)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "veyra-bench-XXXXXX");
     prefix_ = mkdtemp(folder.data()) != nullptr ? folder : std::string();
     setenv("VEYRA_PREFIX", (prefix_ + "/prefix").c_str(), 1);
+    if (plugins == BenchPlugins::Installed) {
+        veyra::test::InstallModules(prefix_ + "/prefix");
+    }
+    // The frame path's figures leave the hardware inventory's thread out.
+    InventoryStarted = 1;
     ATL::CComObject<CMft0>::CreateInstance(&object_);
     transform_ = ComPtr<IMFTransform>(object_);
     MFCreateMediaType(type_.ReleaseAndGetAddressOf());
@@ -20,11 +27,23 @@ BenchTransform::BenchTransform(const GUID& subtype, int width, int height, std::
     type_->SetGUID(MF_MT_SUBTYPE, subtype);
     MFSetAttributeSize(type_.Get(), MF_MT_FRAME_SIZE, width, height);
     Mft0TestPeer::SetCurrentTypes(*object_, type_.Get(), type_.Get());
-    Mft0TestPeer::SetPlugins(*object_, {});
+    if (plugins == BenchPlugins::None) {
+        Mft0TestPeer::SetPlugins(*object_, {});
+    }
     EnableEffects = 1;
-    DmftSettings settings;
-    settings.ulDebug_Status = debug;
-    CurrentSettings.store(settings);
+    settings_.ulDebug_Status = debug;
+    CurrentSettings.store(settings_);
+    // The plug-ins' switches follow the record at the first frame.
+    SettingsChanged = 1;
+}
+
+void BenchTransform::Upscale()
+{
+    MFCreateMediaType(outputType_.ReleaseAndGetAddressOf());
+    type_->CopyAllItems(outputType_.Get());
+    MFSetAttributeSize(outputType_.Get(), MF_MT_FRAME_SIZE, 1920, 1080);
+    Mft0TestPeer::SetCurrentTypes(*object_, type_.Get(), outputType_.Get());
+    Mft0TestPeer::SetUpscale(*object_, true);
 }
 
 BenchTransform::~BenchTransform()
@@ -37,6 +56,7 @@ BenchTransform::~BenchTransform()
 bool BenchTransform::Process(IMFSample* sample, IMFMediaBuffer* buffer,
                              const std::vector<unsigned char>& frame)
 {
+    CurrentSettings.store(settings_);
     BYTE* data = nullptr;
     buffer->Lock(&data, nullptr, nullptr);
     std::memcpy(data, frame.data(), frame.size());

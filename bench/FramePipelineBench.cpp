@@ -4,10 +4,10 @@
 // conversion plus the packing for YUY2.
 
 #include "bench/BenchTransform.h"
+#include "bench/CodecFloor.h"
 #include "transform/Yuy2Packing.h"
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -24,19 +24,6 @@ cv::Mat TexturedScene(int width, int height)
     cv::GaussianBlur(noise, scene, cv::Size(7, 7), 0);
     cv::circle(scene, {width / 2, height / 2}, height / 4, cv::Scalar(60, 120, 220), -1);
     return scene;
-}
-
-std::vector<unsigned char> Jpeg(const cv::Mat& scene)
-{
-    tjhandle compressor = tjInitCompress();
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    tjCompress2(compressor, scene.data, scene.cols, 0, scene.rows, TJPF_BGR, &data, &size,
-                TJSAMP_420, 70, TJFLAG_FASTDCT);
-    std::vector<unsigned char> bytes(data, data + size);
-    tjFree(data);
-    tjDestroy(compressor);
-    return bytes;
 }
 
 void BM_MjpgPipeline(benchmark::State& state)
@@ -56,34 +43,21 @@ void BM_MjpgPipeline(benchmark::State& state)
 }
 
 // Decode and encode alone, with the pipeline's flags, and the same copy of
-// the camera's bytes; `mirror` adds the in-place flip the mirror costs.
+// the camera's bytes; `mirror` adds the in-place flip the mirror once cost.
 void BM_MjpgFloor(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const bool mirror = state.range(2) != 0;
     const std::vector<unsigned char> jpeg = Jpeg(TexturedScene(width, height));
-    std::vector<unsigned char> camera(static_cast<std::size_t>(width) * height * 3);
-    tjhandle decompressor = tjInitDecompress();
-    tjhandle compressor = tjInitCompress();
-    cv::Mat image(height, width, CV_8UC3);
-    std::vector<unsigned char> encoded(tjBufSize(width, height, TJSAMP_420));
+    MjpgCodecFloor floor(width, height);
     for (auto _ : state) {
-        std::memcpy(camera.data(), jpeg.data(), jpeg.size());
-        tjDecompress2(decompressor, camera.data(), jpeg.size(), image.data, width, width * 3,
-                      height, TJPF_BGR, TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT);
-        if (mirror) {
-            cv::flip(image, image, 1);
-        }
-        unsigned char* destination = encoded.data();
-        unsigned long size = encoded.size();
-        tjCompress2(compressor, image.data, width, 0, height, TJPF_BGR, &destination, &size,
-                    TJSAMP_420, 70, TJFLAG_FASTDCT | TJFLAG_NOREALLOC);
-        std::memcpy(camera.data(), destination, size);
-        benchmark::DoNotOptimize(camera.data());
+        floor.Frame(jpeg, [&](cv::Mat& image) {
+            if (mirror) {
+                cv::flip(image, image, 1);
+            }
+        });
     }
-    tjDestroy(decompressor);
-    tjDestroy(compressor);
 }
 
 void BM_Yuy2Pipeline(benchmark::State& state)

@@ -3,6 +3,7 @@
 
 #include "effects/EffectLog.h"
 #include "effects/FaceItems.h"
+#include "effects/SerialWork.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
@@ -100,7 +101,9 @@ public:
                 *swap = !*swap;
                 return 0;
             }
-            cv::resize(source(region), destination, source.size(), 0, 0, cv::INTER_LINEAR);
+            RunOnCallingThread([&] {
+                cv::resize(source(region), destination, source.size(), 0, 0, cv::INTER_LINEAR);
+            });
             return 0;  // the destination goes on
         } catch (const std::exception& error) {
             log_.error({__FILE__, __LINE__, "AutoFraming::processFrame"},

@@ -3,12 +3,15 @@
 
 #include "effects/EffectLog.h"
 #include "effects/FaceItems.h"
+#include "effects/SerialWork.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -17,11 +20,26 @@
 
 namespace {
 
-constexpr const char* kCascade =
-    "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
-// Faces are sought in a copy at most this wide: a face a quarter of a 720p
-// frame high is still found, at a third of the cost of a full-size search.
-constexpr int kSearchWidth = 480;
+// The LBP frontal-face cascade finds the faces the Haar one finds here at
+// about a third of its cost.
+constexpr const char* kCascade = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml";
+// Faces are sought in a grey copy at most this wide, at a small share of the
+// cost of a full-size search. A 16:9 frame is 180 rows high there, so the
+// smallest face sought (kMinFace) is a fifth of the frame's height.
+constexpr int kSearchWidth = 320;
+constexpr int kMinFace = 36;
+// Steps of 1.15 between the face sizes tried find the face at every size and
+// place of the camera's test scene; with 1.2 some fall between two steps.
+constexpr double kScaleStep = 1.15;
+constexpr int kMinNeighbours = 3;
+// A full search costs about as much as decoding the frame. It runs on every
+// kSweepInterval-th frame (a new face is found within half a second at 30 fps)
+// and whenever a face of the frame before is not found again; in between, each
+// face is sought only around where it was (kFollowMargin of its size on each
+// side) at sizes near its own (kFollowSizeRange), at a tenth of the cost.
+constexpr std::uint64_t kSweepInterval = 15;
+constexpr double kFollowMargin = 0.5;
+constexpr double kFollowSizeRange = 1.3;
 
 // VEYRA_FACE_CASCADE names another cascade file, so that a test can take it away.
 std::string CascadePath()
@@ -44,13 +62,18 @@ public:
         if (frameRecord == nullptr) {
             return -1;
         }
-        // Faces of an earlier frame must not outlive a frame that found none.
+        // The record holds the faces of the frame before, which this one
+        // replaces: they must not outlive a frame that found none.
+        std::vector<cv::Rect> previous = face_items::FacesWithin(*frameRecord, source.size());
         frameRecord->pluginItemsA.clear();
         if (source.empty() || source.type() != CV_8UC3) {
             return -1;
         }
+        if (frameRecord->frameCount % kSweepInterval == 0) {
+            previous.clear();
+        }
         try {
-            for (const cv::Rect& face : findFaces(source)) {
+            for (const cv::Rect& face : findFaces(source, previous)) {
                 frameRecord->pluginItemsA.push_back(face_items::ToItem(face));
             }
             return 0;
@@ -66,34 +89,98 @@ public:
     }
 
 private:
-    std::vector<cv::Rect> findFaces(const cv::Mat& frame)
+    // The faces of `frame`: those of `previous` followed where they were, or,
+    // when there are none or one of them is lost, from a search of the whole frame.
+    std::vector<cv::Rect> findFaces(const cv::Mat& frame, const std::vector<cv::Rect>& previous)
     {
-        cv::Mat grey;
-        cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-        double scale = 1.0;
-        if (grey.cols > kSearchWidth) {
-            scale = static_cast<double>(grey.cols) / kSearchWidth;
-            const int height = std::max(1, static_cast<int>(std::lround(grey.rows / scale)));
-            cv::resize(grey, grey, cv::Size(kSearchWidth, height), 0, 0, cv::INTER_AREA);
-        }
-        cv::equalizeHist(grey, grey);
-
         std::vector<cv::Rect> found;
-        {
+        double scale = 1.0;
+        RunOnCallingThread([&] {
+            cv::Mat grey = SearchImage(frame);
+            scale = static_cast<double>(frame.cols) / grey.cols;
+            cv::equalizeHist(grey, grey);
             // One classifier serves every pipeline of the process, one search at a time.
             const std::lock_guard lock(mutex_);
             if (!loadCascade()) {
-                return {};
+                return;
             }
-            cascade_.detectMultiScale(grey, found, 1.1, 4, 0, cv::Size(24, 24));
+            if (previous.empty() || !followFaces(grey, Scaled(previous, 1.0 / scale), found)) {
+                found.clear();
+                cascade_.detectMultiScale(grey, found, kScaleStep, kMinNeighbours, 0,
+                                          cv::Size(kMinFace, kMinFace));
+            }
+        });
+        return Scaled(found, scale);
+    }
+
+    // Seeks each face near where it was in the search image; false as soon
+    // as one is not found there.
+    bool followFaces(const cv::Mat& grey, const std::vector<cv::Rect>& faces,
+                     std::vector<cv::Rect>& found)
+    {
+        const cv::Rect image(0, 0, grey.cols, grey.rows);
+        for (const cv::Rect& face : faces) {
+            const int margin = static_cast<int>(std::lround(face.width * kFollowMargin));
+            const cv::Rect around = cv::Rect(face.x - margin, face.y - margin,
+                                             face.width + 2 * margin, face.height + 2 * margin) &
+                                    image;
+            const int smallest =
+                std::max(kMinFace, static_cast<int>(std::floor(face.width / kFollowSizeRange)));
+            const int largest =
+                std::max(smallest, static_cast<int>(std::ceil(face.width * kFollowSizeRange)));
+            std::vector<cv::Rect> near;
+            if (around.width >= smallest && around.height >= smallest) {
+                cascade_.detectMultiScale(grey(around), near, kScaleStep, kMinNeighbours, 0,
+                                          cv::Size(smallest, smallest), cv::Size(largest, largest));
+            }
+            if (near.empty()) {
+                return false;
+            }
+            for (cv::Rect candidate : near) {
+                candidate += around.tl();
+                // Two faces side by side can each be found from the other's place.
+                const cv::Point centre(candidate.x + candidate.width / 2,
+                                       candidate.y + candidate.height / 2);
+                if (std::none_of(found.begin(), found.end(),
+                                 [&](const cv::Rect& kept) { return kept.contains(centre); })) {
+                    found.push_back(candidate);
+                }
+            }
         }
-        for (cv::Rect& face : found) {
-            face = cv::Rect(static_cast<int>(std::lround(face.x * scale)),
-                            static_cast<int>(std::lround(face.y * scale)),
-                            static_cast<int>(std::lround(face.width * scale)),
-                            static_cast<int>(std::lround(face.height * scale)));
+        return true;
+    }
+
+    static std::vector<cv::Rect> Scaled(std::vector<cv::Rect> faces, double factor)
+    {
+        for (cv::Rect& face : faces) {
+            face = cv::Rect(static_cast<int>(std::lround(face.x * factor)),
+                            static_cast<int>(std::lround(face.y * factor)),
+                            static_cast<int>(std::lround(face.width * factor)),
+                            static_cast<int>(std::lround(face.height * factor)));
         }
-        return found;
+        return faces;
+    }
+
+    // The frame in grey, halved while it stays at least twice the search
+    // width (OpenCV's two-to-one area reduction is its fast one), then reduced
+    // to the search width.
+    static cv::Mat SearchImage(const cv::Mat& frame)
+    {
+        cv::Mat grey;
+        cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+        while (grey.cols >= 2 * kSearchWidth) {
+            cv::Mat half;
+            cv::resize(grey, half, cv::Size(grey.cols / 2, grey.rows / 2), 0, 0, cv::INTER_AREA);
+            grey = half;
+        }
+        if (grey.cols > kSearchWidth) {
+            const double ratio = static_cast<double>(grey.cols) / kSearchWidth;
+            const int height = std::max(1, static_cast<int>(std::lround(grey.rows / ratio)));
+            cv::Mat reduced;
+            cv::resize(grey, reduced, cv::Size(kSearchWidth, height), 0, 0, cv::INTER_AREA);
+            grey = reduced;
+        }
+        return grey;
     }
 
     // Tried once: a missing file stays missing for the life of the library.

@@ -2,6 +2,7 @@
 // the frame up to it.
 
 #include "effects/EffectLog.h"
+#include "effects/SerialWork.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
@@ -32,7 +33,10 @@ public:
             return 0;
         }
         try {
-            cv::resize(source, destination, kFullHd, 0, 0, cv::INTER_CUBIC);
+            // Bilinear: a fifth of the cost of cubic, and the camera's own
+            // detail is all there is to enlarge either way.
+            RunOnCallingThread(
+                [&] { cv::resize(source, destination, kFullHd, 0, 0, cv::INTER_LINEAR); });
             return 0;  // the destination goes on
         } catch (const std::exception& error) {
             log_.error({__FILE__, __LINE__, "ImageScaling::processFrame"},

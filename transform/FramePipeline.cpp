@@ -11,16 +11,16 @@
 #include "transform/Mft0.h"
 #include "transform/Overlay.h"
 #include "transform/ProcessState.h"
+#include "transform/RowFlips.h"
 #include "transform/VideoBufferLock.h"
 
-#include <libyuv/planar_functions.h>
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 using veyra::Severity;
 
@@ -47,20 +47,19 @@ void EnsureWorkImage(cv::Mat& image, UINT32 width, UINT32 height)
     }
 }
 
-void Rotate(cv::Mat& image, std::uint32_t rotation)
+// The rotation setting as flips: 1 a half turn, 2 upside down, 3 left and
+// right exchanged; any other value leaves the image as it is.
+cv::Mat Rotate(cv::Mat& image, cv::Mat& spare, std::uint32_t rotation)
 {
     switch (rotation) {
         case 1:
-            cv::flip(image, image, -1);
-            break;
+            return FlipByRows(image, spare, -1);
         case 2:
-            cv::flip(image, image, 0);
-            break;
+            return FlipByRows(image, spare, 0);
         case 3:
-            cv::flip(image, image, 1);
-            break;
+            return FlipByRows(image, spare, 1);
         default:
-            break;
+            return image;
     }
 }
 
@@ -78,20 +77,11 @@ void CheckAspectRatio(const cv::Mat& image, UINT32 width, UINT32 height)
 
 }  // namespace
 
-// The image mirrored left to right. OpenCV's in-place flip of three-channel
-// pixels costs a fifth of the whole frame; libyuv's row mirror into the other
-// work image costs a fraction of that, so the image moves there when it fits.
-cv::Mat CMft0::MirrorHorizontally(cv::Mat& image)
+// The work image that a flip of `image` may write its result into: the other
+// one of the pair, whose pixels no later step reads.
+cv::Mat& CMft0::SpareWorkImage(const cv::Mat& image)
 {
-    cv::Mat& spare = image.data == m_matFrame.data ? m_matWork : m_matFrame;
-    if (image.type() != CV_8UC3 || spare.size() != image.size() || spare.type() != CV_8UC3 ||
-        spare.data == image.data || !image.isContinuous() || !spare.isContinuous()) {
-        cv::flip(image, image, 1);
-        return image;
-    }
-    libyuv::RGB24Mirror(image.data, static_cast<int>(image.step), spare.data,
-                        static_cast<int>(spare.step), image.cols, image.rows);
-    return spare;
+    return image.data == m_matFrame.data ? m_matWork : m_matFrame;
 }
 
 HRESULT CMft0::OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out)
@@ -167,7 +157,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
     // The plug-ins see the record in force when the frame began.
     DmftSettings settings = CurrentSettings.load();
     cv::Mat current = RunPlugins(settings);
-    Rotate(current, settings.ulRotate_Status);
+    current = Rotate(current, SpareWorkImage(current), settings.ulRotate_Status);
     CheckAspectRatio(current, width, height);
     if (current.cols < static_cast<int>(width) || current.rows < static_cast<int>(height)) {
         cv::Mat enlarged;
@@ -182,7 +172,7 @@ HRESULT CMft0::ProcessFrame(IMFMediaBuffer* input, IMFMediaBuffer* output)
         drawOverlay(current, m_frameRecord.overlayItems);
     }
     if (m_frameRecord.showOverlay || m_frameRecord.mirror) {
-        current = MirrorHorizontally(current);
+        current = FlipByRows(current, SpareWorkImage(current), 1);
     }
     m_tsTransformed = SteadyNowNs();
 
@@ -332,10 +322,11 @@ HRESULT CMft0::EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const Lo
     // it could free again on a later call of the same handle). The buffer stays
     // with the object from frame to frame.
     const unsigned long capacity = tjBufSize(continuous.cols, continuous.rows, TJSAMP_420);
-    if (m_jpegScratch.size() < capacity) {
-        m_jpegScratch.resize(capacity);
+    if (m_jpegScratchSize < capacity) {
+        m_jpegScratch = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        m_jpegScratchSize = capacity;
     }
-    unsigned char* destination = m_jpegScratch.data();
+    unsigned char* destination = m_jpegScratch.get();
     unsigned long compressedSize = capacity;
     if (tjCompress2(m_tjCompressor, continuous.data, continuous.cols, 0, continuous.rows, TJPF_BGR,
                     &destination, &compressedSize, TJSAMP_420, kJpegQuality,

@@ -75,19 +75,21 @@ CMft0::CMft0()
     VEYRA_LOG(Severity::Info) << "Init DMFT0";
     InitSettings();
 
-    // The control server, started by the first transform of the process (and
-    // again after one has ended); the thread claims it or ends at once.
-    if (LiveRpcServerHost.load() == nullptr) {
-        try {
+    // A thread that cannot be started fails the construction, and then no
+    // destructor frees what the object holds. The control server is started
+    // by the first transform of the process (and again after one has ended);
+    // its thread claims it or ends at once.
+    try {
+        RetrieveHardwareInfo();
+        if (LiveRpcServerHost.load() == nullptr) {
             m_rpcThread = std::thread(&CMft0::RpcWorkerThread);
-        } catch (...) {
-            // No destructor runs for an object whose construction failed.
-            DeleteCriticalSection(&m_critSec);
-            tjDestroy(m_tjDecompressor);
-            tjDestroy(m_tjCompressor);
-            throw;
+            m_rpcThread.detach();
         }
-        m_rpcThread.detach();
+    } catch (...) {
+        DeleteCriticalSection(&m_critSec);
+        tjDestroy(m_tjDecompressor);
+        tjDestroy(m_tjCompressor);
+        throw;
     }
 }
 

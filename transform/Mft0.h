@@ -20,9 +20,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 struct LockedFrame;
 class VideoBufferLock;
@@ -139,6 +139,10 @@ public:
 private:
     friend struct Mft0TestPeer;
 
+    // Once per process: starts the hardware inventory on a detached thread of
+    // its own. Uses nothing of the object.
+    void RetrieveHardwareInfo();
+
     // The frame path: reads the frame from `in` and leaves the result in `out`.
     HRESULT OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out);
 
@@ -152,7 +156,7 @@ private:
     // Runs the enabled plug-ins; gives the work image the chain ended on.
     cv::Mat RunPlugins(DmftSettings& settings);
     void AddFrameRateLine();
-    cv::Mat MirrorHorizontally(cv::Mat& image);
+    cv::Mat& SpareWorkImage(const cv::Mat& image);
     HRESULT EncodeMjpg(const cv::Mat& image, IMFMediaBuffer* output, const LockedFrame& out);
 
     // Steps of ProcessOutput that run under the lock.
@@ -230,7 +234,9 @@ private:
     std::map<std::string, std::uint64_t> m_pluginMaxDurFrame;
 
     // The MJPG encoder's destination, sized for the worst case of the frame.
-    std::vector<unsigned char> m_jpegScratch;
+    // Left uninitialised: the encoder writes what the copy then reads.
+    std::unique_ptr<unsigned char[]> m_jpegScratch;
+    std::size_t m_jpegScratchSize = 0;
 };
 
 // Steady-clock time in nanoseconds, the unit of every stage stamp.

@@ -1,5 +1,8 @@
 #include "tests/effects/EffectFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct SceneCase {
@@ -43,5 +46,52 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"black stays black", true, false, 0, 0, 0},
                       SceneCase{"white stays white", true, false, 255, 255, 255},
                       SceneCase{"dark frame lifted and brightened", true, true, 30, 110, 160}));
+
+}  // namespace
+
+namespace {
+
+// Every byte value, at every place a row can put it: the table maps a value to
+// the same value wherever it stands, in a whole frame or in the rows of a
+// region of one, and keeps the order of values.
+TEST_F(EffectTest, AutoSceneMapsEachValueAlikeEverywhere)
+{
+    Transform* scene = Load("AutoScene.dll");
+    ASSERT_NE(scene, nullptr);
+    settings_.ulAutoScene_BacklightWDR_Status = 1;
+    settings_.ulAutoScene_LowlightImprovement_Status = 1;
+    cv::Mat values(37, 59, CV_8UC3);  // odd sizes: rows end inside an eight-byte run
+    for (int row = 0; row < values.rows; ++row) {
+        for (int column = 0; column < values.cols * 3; ++column) {
+            values.ptr(row)[column] = static_cast<uchar>((row * 131 + column * 7) % 256);
+        }
+    }
+    cv::Mat frame(41, 67, CV_8UC3, cv::Scalar::all(60));
+    cv::Mat region = frame(cv::Rect(3, 2, values.cols, values.rows));
+    values.copyTo(region);
+    cv::Mat whole = values.clone();
+    cv::Mat destination;
+    ASSERT_EQ(Run(scene, whole, destination), HandedOn::Source);
+    ASSERT_EQ(Run(scene, region, destination), HandedOn::Source);
+
+    int mapped[256];
+    std::fill(std::begin(mapped), std::end(mapped), -1);
+    for (const cv::Mat* result : {&whole, &region}) {
+        for (int row = 0; row < values.rows; ++row) {
+            for (int column = 0; column < values.cols * 3; ++column) {
+                const int value = values.ptr(row)[column];
+                const int to = result->ptr(row)[column];
+                if (mapped[value] < 0) {
+                    mapped[value] = to;
+                }
+                ASSERT_EQ(to, mapped[value]) << "value " << value << " at " << row << "," << column;
+            }
+        }
+    }
+    for (int value = 1; value < 256; ++value) {
+        EXPECT_GE(mapped[value], mapped[value - 1]) << value;
+    }
+    EXPECT_EQ(mapped[0], 0);
+}
 
 }  // namespace

@@ -70,6 +70,45 @@ TEST_F(FaceDetectTest, FrameWithoutFacesClearsTheFacesOfTheFrameBefore)
     EXPECT_TRUE(record_.pluginItemsA.empty());
 }
 
+// Between full searches a face is followed from where it was: it is found
+// wherever it moves to, a face that left is gone from the very next frame,
+// and a face that came is found at the next full search at the latest.
+TEST_F(FaceDetectTest, FollowsFacesBetweenFullSearches)
+{
+    const cv::Size size(640, 240);
+    std::uint64_t frameCount = 1;
+    cv::Mat destination;
+    for (int x = 160; x <= 260; x += 20, ++frameCount) {
+        record_.frameCount = frameCount;
+        cv::Mat frame = FrameWithFace(size, {x, 120}, 1.0);
+        ASSERT_EQ(Run(detector_, frame, destination), HandedOn::Source);
+        const std::vector<cv::Rect> faces = Faces();
+        ASSERT_EQ(faces.size(), 1u) << "frame " << frameCount;
+        EXPECT_TRUE(faces[0].contains({x, 120})) << faces[0];
+    }
+
+    record_.frameCount = frameCount++;
+    cv::Mat empty = Plain(size.width, size.height, 70);
+    ASSERT_EQ(Run(detector_, empty, destination), HandedOn::Source);
+    EXPECT_TRUE(record_.pluginItemsA.empty());
+
+    cv::Mat one = FrameWithFace(size, {160, 120}, 1.0);
+    cv::Mat two = one.clone();
+    const cv::Rect rightHalf(size.width / 2, 0, size.width / 2, size.height);
+    FrameWithFace(size, {480, 120}, 1.0)(rightHalf).copyTo(two(rightHalf));
+    record_.frameCount = frameCount++;
+    ASSERT_EQ(Run(detector_, one, destination), HandedOn::Source);
+    ASSERT_EQ(Faces().size(), 1u);
+    std::size_t found = 0;
+    for (int frame = 0; frame < 15 && found < 2; ++frame) {
+        record_.frameCount = frameCount++;
+        cv::Mat image = two.clone();
+        ASSERT_EQ(Run(detector_, image, destination), HandedOn::Source);
+        found = Faces().size();
+    }
+    EXPECT_EQ(found, 2u);
+}
+
 TEST_F(FaceDetectTest, MissingCascadeLeavesTheFrameAndLogsOnce)
 {
     setenv("VEYRA_FACE_CASCADE", "/nonexistent/cascade.xml", 1);

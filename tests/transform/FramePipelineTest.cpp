@@ -5,6 +5,7 @@
 #include "tests/transform/FrameSamples.h"
 #include "tests/transform/Mft0Fixture.h"
 #include "transform/ProcessState.h"
+#include "transform/Yuy2Packing.h"
 #include "veyra/Transform.h"
 
 #include <opencv2/imgproc.hpp>
@@ -255,6 +256,40 @@ TEST_F(FramePipelineTest, RotationFlipsAsTheSettingSays)
             cv::flip(image, expected, c.flipCode);
         }
         EXPECT_LT(MeanDifference(RunYuy2(image), expected), 3.0) << c.rotate;
+    }
+}
+
+// Rotation and mirror write exactly the bytes that OpenCV's flips of the
+// decoded frame would pack to, one after the other as well.
+TEST_F(FramePipelineTest, RotationAndMirrorGiveTheBytesOfCvFlip)
+{
+    cv::Mat noise(kHeight, kWidth, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    std::vector<std::uint8_t> camera = PackYuy2(noise);
+    const cv::Mat packed(kHeight, kWidth, CV_8UC2, camera.data());
+    cv::Mat decoded;
+    cv::cvtColor(packed, decoded, cv::COLOR_YUV2BGR_YUY2);
+    UseType(MFVideoFormat_YUY2);
+    const struct {
+        std::uint32_t rotate;
+        int flipCode;
+    } rotations[] = {{1, -1}, {2, 0}, {3, 1}};
+    for (const auto& rotation : rotations) {
+        for (const bool mirror : {false, true}) {
+            SetDebug(mirror ? kDebugMirror : 0, rotation.rotate);
+            cv::Mat expected;
+            cv::flip(decoded, expected, rotation.flipCode);
+            if (mirror) {
+                cv::flip(expected, expected, 1);
+            }
+            std::vector<std::uint8_t> expectedBytes(camera.size());
+            PackBgrToYuy2(expected.data, expectedBytes.data(), kWidth, kHeight);
+
+            const ComPtr<IMFMediaBuffer> buffer = BufferWith(camera, camera.size());
+            ASSERT_EQ(Run(buffer.Get()), S_OK);
+            EXPECT_EQ(CurrentBytes(buffer.Get()), expectedBytes)
+                << "rotation " << rotation.rotate << (mirror ? " mirrored" : "");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/ControlServerReady.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/Mft0.h"
+#include "transform/ProcessState.h"
 
 #include <spdlog/logger.h>
 
@@ -41,7 +42,12 @@ public:
 
 class Mft0LoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override { veyra::test::CreateTempFolder(prefix_); }
+    void SetUp() override
+    {
+        // The inventory's thread would write its records into the file too.
+        InventoryStarted = 1;
+        veyra::test::CreateTempFolder(prefix_);
+    }
 
     // Once the control server that the first construction starts listens,
     // its thread writes no more records to compete with the test's.

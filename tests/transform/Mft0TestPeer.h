@@ -12,6 +12,7 @@ struct Mft0TestPeer {
     }
 
     static const FrameRecord& Frame(const CMft0& mft) { return mft.m_frameRecord; }
+    static void SetUpscale(CMft0& mft, bool upscale) { mft.m_frameRecord.upscale = upscale; }
 
     static const Connection& Plugins(const CMft0& mft) { return mft.m_connection; }
     static void SetPlugins(CMft0& mft, std::vector<Transform*> plugins)

@@ -1,8 +1,6 @@
 #pragma once
-// The camera: plays the built-in scene or a clip, one frame at a time, and
-// wraps each frame in a sample the way the device stream delivers it.
+// The camera: plays the built-in scene or a clip, one frame at a time.
 
-#include "platform/mf/Sample.h"
 #include "tools/frameserver/ClipReader.h"
 #include "tools/frameserver/FrameCodec.h"
 #include "tools/frameserver/Options.h"
@@ -32,11 +30,5 @@ private:
     JpegEncoder encoder_;
     std::vector<std::uint8_t> encoded_;
 };
-
-// A sample holding one memory buffer of `capacity` bytes (at least the
-// frame's) whose current length is the frame's, stamped with `time` and
-// `duration` in 100-nanosecond units.
-HRESULT CreateCameraSample(Bytes frame, DWORD capacity, LONGLONG time, LONGLONG duration,
-                           IMFSample** sample);
 
 }  // namespace veyra::frameserver

@@ -1,6 +1,7 @@
 #include "tools/frameserver/FramePump.h"
 
 #include "tools/frameserver/LockedFrame.h"
+#include "tools/frameserver/SamplePool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +35,7 @@ public:
             const DWORD capacity =
                 std::max<DWORD>(plan_.bufferCapacity, static_cast<DWORD>(produced.size()));
             const auto time = static_cast<LONGLONG>(index) * plan_.frameDuration;
-            hr = CreateCameraSample(produced, capacity, time, plan_.frameDuration,
-                                    input.ReleaseAndGetAddressOf());
+            hr = pool_.Fill(produced, capacity, time, plan_.frameDuration, input);
         }
         const auto madeSample = Clock::now();
         report_.camera.Add(Milliseconds(started, madeSample));
@@ -101,6 +101,7 @@ private:
     CameraSource& camera_;
     const PumpPlan& plan_;
     FrameFile& output_;
+    SamplePool pool_;
     PumpReport report_;
 };
 
