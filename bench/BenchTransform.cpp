@@ -13,6 +13,8 @@ BenchTransform::BenchTransform(const GUID& subtype, int width, int height, std::
     std::string folder = (std::filesystem::temp_directory_path() / "veyra-bench-XXXXXX");
     prefix_ = mkdtemp(folder.data()) != nullptr ? folder : std::string();
     setenv("VEYRA_PREFIX", (prefix_ + "/prefix").c_str(), 1);
+    // The frame path's figures leave the hardware inventory's thread out.
+    InventoryStarted = 1;
     ATL::CComObject<CMft0>::CreateInstance(&object_);
     transform_ = ComPtr<IMFTransform>(object_);
     MFCreateMediaType(type_.ReleaseAndGetAddressOf());

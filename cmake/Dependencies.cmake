@@ -11,6 +11,7 @@ find_package(benchmark REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(LIBPCI REQUIRED IMPORTED_TARGET libpci)
 
 # Debian's split OpenCV packages ship neither a CMake config nor a pkg-config
 # file: the headers live in /usr/include/opencv4 and the libraries go by name.

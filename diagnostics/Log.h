@@ -117,8 +117,11 @@ struct Voidify {
 // An expression, so that it is safe after an unbraced if and inside other expressions. The
 // severity is evaluated again for the record, so it should be a constant. The function name
 // is taken from __PRETTY_FUNCTION__ and qualified only when a record is built.
-#define VEYRA_LOG(severity)                \
-    !::veyra::LogAdmits(severity)          \
-        ? static_cast<void>(0)             \
-        : ::veyra::log_detail::Voidify() & \
-              ::veyra::LogRecord((severity), __PRETTY_FUNCTION__, __LINE__)
+#define VEYRA_LOG(severity) VEYRA_LOG_AS(severity, __PRETTY_FUNCTION__)
+
+// The same for a statement whose record names another function: code that runs on behalf of
+// `prettyFunction` (a __PRETTY_FUNCTION__ text its caller passed on) and logs as that function.
+#define VEYRA_LOG_AS(severity, prettyFunction)                       \
+    !::veyra::LogAdmits(severity) ? static_cast<void>(0)             \
+                                  : ::veyra::log_detail::Voidify() & \
+                                        ::veyra::LogRecord((severity), (prettyFunction), __LINE__)

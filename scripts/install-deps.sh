@@ -13,6 +13,7 @@ packages=(
     libturbojpeg0-dev libjsoncpp-dev libsqlite3-dev
     libyuv-dev
     bubblewrap
+    libpci-dev pci.ids
     lldb
 )
 

@@ -73,6 +73,17 @@ CMft0::CMft0()
 
     VEYRA_LOG(Severity::Info) << "Init DMFT0";
     InitSettings();
+
+    // A thread that cannot be started fails the construction, and then no
+    // destructor frees what the object holds.
+    try {
+        RetrieveHardwareInfo();
+    } catch (...) {
+        DeleteCriticalSection(&m_critSec);
+        tjDestroy(m_tjDecompressor);
+        tjDestroy(m_tjCompressor);
+        throw;
+    }
 }
 
 CMft0::~CMft0()

@@ -138,6 +138,10 @@ public:
 private:
     friend struct Mft0TestPeer;
 
+    // Once per process: starts the hardware inventory on a detached thread of
+    // its own. Uses nothing of the object.
+    void RetrieveHardwareInfo();
+
     // The frame path: reads the frame from `in` and leaves the result in `out`.
     HRESULT OnProcessOutput(IMFMediaBuffer* in, IMFMediaBuffer* out);
 

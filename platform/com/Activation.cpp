@@ -4,6 +4,8 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/loader/Loader.h"
 #include "platform/registry/Registry.h"
+#include "platform/wmi/Locator.h"
+#include "platform/wmi/Wbem.h"
 
 #include <map>
 #include <mutex>
@@ -131,6 +133,10 @@ extern "C" HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID 
     }
     if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) {
         return REGDB_E_CLASSNOTREG;
+    }
+    // The platform's own classes are served by this library, registered or not.
+    if (rclsid == CLSID_WbemLocator) {
+        return veyra::platform::wmi::GetLocatorClassObject(riid, ppv);
     }
     std::u16string path;
     if (const HRESULT hr = InprocServerPath(rclsid, &path); FAILED(hr)) {

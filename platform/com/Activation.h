@@ -16,7 +16,9 @@ enum CLSCTX : DWORD {
 
 extern "C" {
 // Asks the class's server for its class object. The calling thread must be in
-// an apartment (CO_E_NOTINITIALIZED). Only in-process servers exist here:
+// an apartment (CO_E_NOTINITIALIZED). The platform's own classes (the WMI
+// locator, CLSID_WbemLocator) are served by the platform library itself. Only
+// in-process servers exist here:
 // REGDB_E_CLASSNOTREG when the context does not include CLSCTX_INPROC_SERVER
 // or the class has no InprocServer32 path; the loader's error as an HRESULT
 // when the library does not load; CO_E_ERRORINDLL when it has no

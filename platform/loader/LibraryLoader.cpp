@@ -2,6 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "platform/loader/LibraryImage.h"
+#include "platform/loader/ModuleReference.h"
 #include "platform/loader/SystemLibraries.h"
 #include "platform/prefix/WindowsPath.h"
 #include "platform/text/StringConversion.h"
@@ -198,3 +199,18 @@ extern "C" BOOL FreeLibrary(HMODULE hLibModule)
     dlclose(hLibModule);
     return TRUE;
 }
+
+namespace veyra::platform {
+
+HMODULE AddModuleReference(const link_map* module)
+{
+    if (module == nullptr) {
+        return nullptr;
+    }
+    // The program's own entry has no name; its handle is dlopen's for null.
+    const bool program = module->l_name == nullptr || module->l_name[0] == '\0';
+    void* handle = dlopen(program ? nullptr : module->l_name, RTLD_NOW | RTLD_NOLOAD);
+    return handle == nullptr ? nullptr : Registered(handle);
+}
+
+}  // namespace veyra::platform

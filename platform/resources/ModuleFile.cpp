@@ -2,6 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "platform/com/LastError.h"
+#include "platform/loader/ModuleReference.h"
 #include "platform/prefix/Prefix.h"
 #include "platform/text/StringConversion.h"
 
@@ -156,8 +157,9 @@ extern "C" BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
         return FALSE;
     }
     *phModule = nullptr;
-    if (dwFlags !=
-        (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    const bool counted = dwFlags == GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    if (!counted && dwFlags != (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -168,7 +170,15 @@ extern "C" BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    *phModule = static_cast<HMODULE>(object);
+    if (!counted) {
+        *phModule = static_cast<HMODULE>(object);
+        return TRUE;
+    }
+    *phModule = veyra::platform::AddModuleReference(static_cast<const link_map*>(object));
+    if (*phModule == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -16,11 +16,13 @@ constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
 
 extern "C" {
-// Only the form that finds the module holding an address without taking a
-// reference on it: GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS together with
-// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, lpModuleName being the address.
-// Any other form fails with ERROR_INVALID_PARAMETER (references are the
-// loader's to count); an address in no module with ERROR_MOD_NOT_FOUND.
+// Only the forms that find the module holding an address, lpModuleName being
+// the address: GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS alone takes one more
+// reference on it, which FreeLibrary drops (a library's code keeps itself
+// loaded this way while a thread of its own runs); together with
+// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT it takes none. Any other form
+// fails with ERROR_INVALID_PARAMETER; an address in no module with
+// ERROR_MOD_NOT_FOUND.
 BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 
 // The Windows path of the module's file ("C:\Program Files\...\Veyra.dll").

@@ -1,6 +1,7 @@
 #include "tests/transform/Mft0Fixture.h"
 
 #include "diagnostics/ProcessLogger.h"
+#include "transform/ProcessState.h"
 
 ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height)
 {
@@ -28,6 +29,9 @@ ComPtr<IMFSample> MakeSample(DWORD bufferCount, DWORD bytes)
 
 void Mft0Test::SetUp()
 {
+    // The process's inventory counts as taken: its thread would log beside the
+    // test's records and outlive the test's logger.
+    InventoryStarted = 1;
     log_ = std::make_shared<veyra::MemorySink>();
     ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug));
     transform_ = CreateTransform(&mft_);

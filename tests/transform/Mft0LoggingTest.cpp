@@ -4,6 +4,7 @@
 #include "tests/diagnostics/LogFile.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/Mft0.h"
+#include "transform/ProcessState.h"
 
 #include <spdlog/logger.h>
 
@@ -40,7 +41,12 @@ public:
 
 class Mft0LoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override { veyra::test::CreateTempFolder(prefix_); }
+    void SetUp() override
+    {
+        // The inventory's thread would write its records into the file too.
+        InventoryStarted = 1;
+        veyra::test::CreateTempFolder(prefix_);
+    }
 
     static ComPtr<IMFTransform> Create(CMft0** object)
     {

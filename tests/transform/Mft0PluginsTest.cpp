@@ -5,6 +5,7 @@
 #include "tests/support/InstalledModules.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/Mft0.h"
+#include "transform/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,12 @@ namespace {
 
 class Mft0PluginsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug)); }
+    void SetUp() override
+    {
+        // The inventory's thread would log beside the test's records.
+        InventoryStarted = 1;
+        ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug));
+    }
     void TearDown() override { veyra::UninstallLogger(); }
 
     veyra::test::TemporaryPrefix prefix_;

@@ -144,10 +144,16 @@ TEST_F(Resources, ModuleOfAnAddress)
     EXPECT_FALSE(GetModuleHandleExW(kFromAddress, reinterpret_cast<LPCWSTR>(&onTheStack), &found));
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(found, nullptr);
-    // A reference would be the loader's to count.
-    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+    EXPECT_FALSE(GetModuleHandleExW(kFromAddress | GET_MODULE_HANDLE_EX_FLAG_PIN,
                                     reinterpret_cast<LPCWSTR>(anchor), &found));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    // Without UNCHANGED_REFCOUNT the handle carries a reference of its own.
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                   reinterpret_cast<LPCWSTR>(anchor), &found));
+    EXPECT_EQ(found, probe_);
+    EXPECT_TRUE(FreeLibrary(found));
+    EXPECT_NE(GetProcAddress(probe_, "ResourceProbeAnchor"), nullptr);
 }
 
 TEST_F(Resources, FileNameOfAModule)

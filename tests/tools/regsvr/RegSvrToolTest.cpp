@@ -28,6 +28,17 @@ bool Registered()
            veyra::test::kSuccess;
 }
 
+// The transform's hardware inventory, on a thread of its own, prints its line
+// when it connects, if the program is still running by then.
+std::string WithoutInventoryLine(std::string out)
+{
+    const std::string line = "Connected to ROOT\\CIMV2 WMI namespace\n";
+    if (const std::size_t at = out.find(line); at != std::string::npos) {
+        out.erase(at, line.size());
+    }
+    return out;
+}
+
 class RegSvrTool : public ::testing::Test {
 protected:
     void SetUp() override { veyra::test::InstallModules(prefix_.Path()); }
@@ -54,7 +65,7 @@ TEST_F(RegSvrTool, RegistersForAnotherProcessAndUnregistersAgain)
 
     const ToolRun created = Start(CREATE_TRANSFORM_PROGRAM, {});
     EXPECT_EQ(created.exitCode, 0) << created.out << created.err;
-    EXPECT_EQ(created.out, "CoCreateInstance 0x00000000\nstreams 1 1\n");
+    EXPECT_EQ(WithoutInventoryLine(created.out), "CoCreateInstance 0x00000000\nstreams 1 1\n");
 
     const ToolRun unregistered = RegSvr({"/u", kModule});
     ASSERT_EQ(unregistered.exitCode, 0) << unregistered.err;

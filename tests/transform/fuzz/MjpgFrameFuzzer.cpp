@@ -164,6 +164,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             "standard output cannot be silenced");
     veyra::InstallLogger({std::make_shared<spdlog::sinks::null_sink_st>()}, veyra::Severity::Debug);
 
+    // The hardware inventory is no part of the frame path.
+    InventoryStarted = 1;
     pipeline = new Pipeline;
     ATL::CComObject<CMft0>* created = nullptr;
     Require(ATL::CComObject<CMft0>::CreateInstance(&created) == S_OK, "no transform object");
