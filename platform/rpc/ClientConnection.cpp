@@ -3,6 +3,7 @@
 #include "platform/rpc/Message.h"
 #include "platform/rpc/Wire.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,19 +14,23 @@
 
 namespace veyra::platform::rpc {
 
-ClientConnection::ClientConnection(int socket) : socket_(socket), reader_([this] { Read(); }) {}
+ClientConnection::ClientConnection(int socket) : socket_(socket), buffer_(kMaxMessageBytes + 1) {}
 
 ClientConnection::~ClientConnection()
 {
-    // Ends the reader's wait; the server sees the connection end.
-    ::shutdown(socket_, SHUT_RDWR);
-    reader_.join();
     ::close(socket_);
 }
 
-bool ClientConnection::Lost() const
+bool ClientConnection::Lost()
 {
     const std::lock_guard lock(mutex_);
+    // An idle connection learns of its server's end only by looking.
+    if (!lost_ && pending_.empty()) {
+        pollfd peer{socket_, POLLRDHUP, 0};
+        if (::poll(&peer, 1, 0) == 1 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            lost_ = true;
+        }
+    }
     return lost_;
 }
 
@@ -57,62 +62,72 @@ RPC_STATUS ClientConnection::SendAndWait(const std::vector<std::uint8_t>& reques
         }
         return RPC_S_CALL_FAILED_DNE;
     }
-    replied_.wait(lock, [&pending] { return pending.done; });
+    while (!pending.done) {
+        if (reading_) {
+            replied_.wait(lock);
+            continue;
+        }
+        reading_ = true;
+        lock.unlock();
+        const bool open = ReadOne();
+        lock.lock();
+        reading_ = false;
+        if (!open) {
+            EndAll();
+        }
+        // Another waiter takes over the reading.
+        replied_.notify_all();
+    }
     return pending.status;
 }
 
-void ClientConnection::Read()
+bool ClientConnection::ReadOne()
 {
-    std::vector<std::uint8_t> buffer;
-    try {
-        buffer.resize(kMaxMessageBytes + 1);
-    } catch (const std::bad_alloc&) {
-        buffer.clear();
+    ssize_t size;
+    do {
+        size = ::recv(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC);
+    } while (size < 0 && errno == EINTR);
+    if (size <= 0) {
+        return false;
     }
-    while (!buffer.empty()) {
-        const ssize_t size = ::recv(socket_, buffer.data(), buffer.size(), MSG_TRUNC);
-        if (size < 0 && errno == EINTR) {
-            continue;
-        }
-        if (size <= 0) {
-            break;
-        }
-        const std::size_t kept = std::min<std::size_t>(size, kMaxMessageBytes);
-        const std::span<const std::uint8_t> message(buffer.data(), kept);
-        const std::optional<ReplyHeader> header = DecodeReplyHeader(message);
-        if (!header) {
-            break;  // not a server of this runtime
-        }
-        const std::lock_guard lock(mutex_);
-        const auto entry = pending_.find(header->callId);
-        if (entry == pending_.end()) {
-            continue;  // a reply nobody waits for
-        }
-        Pending& pending = *entry->second;
-        if (static_cast<std::size_t>(size) > kMaxMessageBytes ||
-            header->payloadLength != kept - kReplyHeaderBytes) {
-            pending.status = RPC_X_BAD_STUB_DATA;
-        } else {
-            pending.status = header->status;
-            try {
-                pending.payload.assign(message.begin() + kReplyHeaderBytes, message.end());
-            } catch (const std::bad_alloc&) {
-                pending.status = RPC_S_OUT_OF_MEMORY;
-            }
-        }
-        pending.done = true;
-        pending_.erase(entry);
-        replied_.notify_all();
+    const std::size_t kept = std::min<std::size_t>(size, kMaxMessageBytes);
+    const std::span<const std::uint8_t> message(buffer_.data(), kept);
+    const std::optional<ReplyHeader> header = DecodeReplyHeader(message);
+    if (!header) {
+        return false;  // not a server of this runtime
     }
-    ::shutdown(socket_, SHUT_RDWR);
     const std::lock_guard lock(mutex_);
+    const auto entry = pending_.find(header->callId);
+    if (entry == pending_.end()) {
+        return true;  // a reply nobody waits for
+    }
+    Pending& pending = *entry->second;
+    if (static_cast<std::size_t>(size) > kMaxMessageBytes ||
+        header->payloadLength != kept - kReplyHeaderBytes) {
+        pending.status = RPC_X_BAD_STUB_DATA;
+    } else {
+        pending.status = header->status;
+        try {
+            pending.payload.assign(message.begin() + kReplyHeaderBytes, message.end());
+        } catch (const std::bad_alloc&) {
+            pending.status = RPC_S_OUT_OF_MEMORY;
+        }
+    }
+    pending.done = true;
+    pending_.erase(entry);
+    return true;
+}
+
+void ClientConnection::EndAll()
+{
     lost_ = true;
+    // The server learns of it too, if it is still there.
+    ::shutdown(socket_, SHUT_RDWR);
     for (auto& [callId, pending] : pending_) {
         pending->status = RPC_S_CALL_FAILED;
         pending->done = true;
     }
     pending_.clear();
-    replied_.notify_all();
 }
 
 }  // namespace veyra::platform::rpc

@@ -1,17 +1,16 @@
 #pragma once
 // A client's connection to an endpoint. Any number of threads call over it at
-// once: each request carries a call id, and a reader thread hands every reply
-// to the call that waits for it. When the server goes away, every waiting call
-// ends with RPC_S_CALL_FAILED and later ones with RPC_S_CALL_FAILED_DNE.
+// once: each request carries a call id, and whichever waiting thread reads
+// the next reply hands it to the call it belongs to, so a lone caller reads
+// its own reply without a hand-over. When the server goes away, every waiting
+// call ends with RPC_S_CALL_FAILED and later ones with RPC_S_CALL_FAILED_DNE.
 
 #include "platform/rpc/RpcStatus.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace veyra::platform::rpc {
@@ -39,8 +38,8 @@ public:
         return status;
     }
 
-    // True once the server has gone away.
-    bool Lost() const;
+    // True once the server is known to have gone away.
+    bool Lost();
 
 private:
     struct Pending {
@@ -52,15 +51,21 @@ private:
     RPC_STATUS Register(std::uint32_t& callId, Pending& pending);
     RPC_STATUS SendAndWait(const std::vector<std::uint8_t>& request, std::uint32_t callId,
                            Pending& pending);
-    void Read();
+    // Reads one reply and hands it on; false when the connection has ended.
+    bool ReadOne();
+    // With the lock held: every waiting call fails.
+    void EndAll();
 
     const int socket_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable replied_;
     std::map<std::uint32_t, Pending*> pending_;
     std::uint32_t nextCallId_ = 1;
     bool lost_ = false;
-    std::thread reader_;
+    // One waiting thread at a time reads the socket.
+    bool reading_ = false;
+    // The reader's buffer: a message, and a byte more to see that one was cut.
+    std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace veyra::platform::rpc

@@ -1,7 +1,5 @@
 #include "platform/rpc/Connection.h"
 
-#include "platform/rpc/ServerRuntime.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,73 +85,94 @@ RPC_STATUS Connection::AcquireContext(std::uint64_t id, ContextUse use, void*& v
 
 void Connection::ReleaseContext(std::uint64_t id, ContextUse use)
 {
-    std::lock_guard lock(mutex_);
-    const auto context = contexts_.find(id);
-    if (context == contexts_.end()) {
-        return;
+    Due due;
+    {
+        std::lock_guard lock(mutex_);
+        const auto context = contexts_.find(id);
+        if (context == contexts_.end()) {
+            return;
+        }
+        if (use == ContextUse::Read) {
+            --context->second.holders;
+        } else {
+            context->second.closing = false;
+        }
+        if (ended_ && context->second.holders == 0 && !context->second.closing) {
+            Forget(context, due);
+        }
+        contextsChanged_.notify_all();
     }
-    if (use == ContextUse::Read) {
-        --context->second.holders;
-    } else {
-        context->second.closing = false;
-    }
-    if (ended_ && context->second.holders == 0 && !context->second.closing) {
-        RunDown(context);
-    }
-    contextsChanged_.notify_all();
+    RunDown(due);
 }
 
 std::uint64_t Connection::StoreContext(std::uint64_t id, void* value, ContextRundown rundown)
 {
-    std::lock_guard lock(mutex_);
-    if (id == 0) {
-        if (value == nullptr) {
-            return 0;
+    Due due;
+    {
+        std::lock_guard lock(mutex_);
+        if (id == 0) {
+            if (value == nullptr) {
+                return 0;
+            }
+            id = nextContextId_++;
+            const auto context = contexts_.emplace(id, Context{value, rundown}).first;
+            if (ended_) {
+                Forget(context, due);
+            }
+        } else if (const auto context = contexts_.find(id); context == contexts_.end()) {
+            id = 0;
+        } else if (value == nullptr) {
+            contexts_.erase(context);
+            id = 0;
+        } else {
+            context->second.value = value;
+            context->second.closing = false;
+            if (ended_ && context->second.holders == 0) {
+                Forget(context, due);
+            }
         }
-        id = nextContextId_++;
-        const auto context = contexts_.emplace(id, Context{value, rundown}).first;
-        if (ended_) {
-            RunDown(context);
-        }
-        return id;
+        contextsChanged_.notify_all();
     }
-    const auto context = contexts_.find(id);
-    if (context == contexts_.end()) {
-        return 0;
-    }
-    if (value == nullptr) {
-        contexts_.erase(context);
-        id = 0;
-    } else {
-        context->second.value = value;
-        context->second.closing = false;
-        if (ended_ && context->second.holders == 0) {
-            RunDown(context);
-        }
-    }
-    contextsChanged_.notify_all();
+    RunDown(due);
     return id;
 }
 
 void Connection::End()
 {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    for (auto context = contexts_.begin(); context != contexts_.end();) {
-        const auto next = std::next(context);
-        if (context->second.holders == 0 && !context->second.closing) {
-            RunDown(context);
+    Due due;
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        for (auto context = contexts_.begin(); context != contexts_.end();) {
+            const auto next = std::next(context);
+            if (context->second.holders == 0 && !context->second.closing) {
+                Forget(context, due);
+            }
+            context = next;
         }
-        context = next;
     }
+    RunDown(due);
 }
 
-void Connection::RunDown(std::map<std::uint64_t, Context>::iterator context)
+void Connection::Forget(std::map<std::uint64_t, Context>::iterator context, Due& due)
 {
-    const Context forgotten = context->second;
+    // Room first, so that the context is never lost without its rundown.
+    due.reserve(due.size() + 1);
+    due.push_back(context->second);
     contexts_.erase(context);
-    if (forgotten.rundown != nullptr) {
-        ServerRuntime::Instance().RunDown(forgotten.rundown, forgotten.value);
+}
+
+void Connection::RunDown(const Due& due)
+{
+    for (const Context& context : due) {
+        if (context.rundown == nullptr) {
+            continue;
+        }
+        try {
+            context.rundown(context.value);
+        } catch (...) {
+            // A rundown has no caller to tell.
+        }
     }
 }
 

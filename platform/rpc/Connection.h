@@ -50,8 +50,11 @@ private:
         bool closing = false;
     };
 
-    // Called with the lock held; the context is forgotten.
-    void RunDown(std::map<std::uint64_t, Context>::iterator context);
+    using Due = std::vector<Context>;
+    // With the lock held: the context is forgotten and its rundown is due.
+    void Forget(std::map<std::uint64_t, Context>::iterator context, Due& due);
+    // Without the lock: the rundowns run on the calling thread.
+    static void RunDown(const Due& due);
 
     const int socket_;
     const RpcCallerCredentials caller_;

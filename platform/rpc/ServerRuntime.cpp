@@ -2,7 +2,7 @@
 
 #include "platform/rpc/Connection.h"
 #include "platform/rpc/EndpointSocket.h"
-#include "platform/rpc/IoLoop.h"
+#include "platform/rpc/ServerThreads.h"
 #include "platform/rpc/StringBinding.h"
 #include "platform/rpc/Wire.h"
 #include "platform/security/SecurityDescriptor.h"
@@ -17,8 +17,9 @@
 namespace veyra::platform::rpc {
 namespace {
 
-// Threads beyond the calls' own, for rundowns.
-constexpr std::size_t kRundownThreads = 16;
+// Threads beyond the calls' own: for new connections and for refusing calls
+// while the most calls run.
+constexpr std::size_t kSpareThreads = 16;
 
 thread_local const CurrentCall* t_currentCall = nullptr;
 
@@ -43,16 +44,19 @@ bool SameInterface(const InterfaceSpec* a, const InterfaceSpec* b)
     return a->id.uuid == b->id.uuid && a->id.majorVersion == b->id.majorVersion;
 }
 
-void SendFault(Connection& connection, std::uint32_t callId, RPC_STATUS status)
-{
-    const std::vector<std::uint8_t> reply = EncodeReply(callId, status, {});
-    if (!connection.TrySend(reply)) {
-        // A client that does not read its replies is not served on.
-        ::shutdown(connection.Socket(), SHUT_RDWR);
-    }
-}
-
 }  // namespace
+
+void ServerRuntime::Refuse(Connection& connection, std::uint32_t callId, RPC_STATUS status)
+{
+    try {
+        if (connection.TrySend(EncodeReply(callId, status, {}))) {
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    // A client that does not read its replies is not served on.
+    ::shutdown(connection.Socket(), SHUT_RDWR);
+}
 
 const CurrentCall* CurrentCallOfThread()
 {
@@ -66,18 +70,19 @@ ServerRuntime& ServerRuntime::Instance()
     return *runtime;
 }
 
-ServerRuntime::ServerRuntime() : io_(new IoLoop(*this))
+ServerRuntime::ServerRuntime() : threads_(new ServerThreads(*this))
 {
-    pool_.SetLimits(1, ThreadLimit());
+    UpdateThreadLimits(1);
 }
 
-std::size_t ServerRuntime::ThreadLimit() const
+void ServerRuntime::UpdateThreadLimits(std::size_t minimum)
 {
+    minimumThreads_ = minimum;
     std::size_t calls = listenMaxCalls_;
     for (const auto& registration : registrations_) {
         calls = std::max<std::size_t>(calls, registration->maxCalls);
     }
-    return calls + kRundownThreads;
+    threads_->SetLimits(minimumThreads_, calls + kSpareThreads);
 }
 
 RPC_STATUS ServerRuntime::UseEndpoint(RPC_WSTR protocolSequence, RPC_WSTR endpoint,
@@ -109,7 +114,7 @@ RPC_STATUS ServerRuntime::UseEndpoint(RPC_WSTR protocolSequence, RPC_WSTR endpoi
         }
         // The lock stays held, and its descriptor open, for the process's life.
         endpoints_.emplace(endpoint, bound.socket);
-        if (!io_->AddListener(bound.socket, endpoint)) {
+        if (!threads_->AddListener(bound.socket, endpoint)) {
             endpoints_.erase(endpoint);
             ::close(bound.socket);
             ::close(bound.lock);
@@ -143,7 +148,7 @@ RPC_STATUS ServerRuntime::Register(const InterfaceSpec* spec, unsigned int flags
         const bool ownerOnly = descriptor != nullptr && !security::GrantsEveryone(descriptor);
         registrations_.push_back(std::make_shared<Registration>(
             Registration{spec, flags, maxCalls, callback, ownerOnly}));
-        pool_.SetLimits(1, ThreadLimit());
+        UpdateThreadLimits(minimumThreads_);
         return RPC_S_OK;
     } catch (const std::bad_alloc&) {
         return RPC_S_OUT_OF_MEMORY;
@@ -189,7 +194,7 @@ RPC_STATUS ServerRuntime::Listen(unsigned int minimumThreads, unsigned int maxCa
         }
         listening_ = true;
         listenMaxCalls_ = maxCalls;
-        pool_.SetLimits(std::max(1u, minimumThreads), ThreadLimit());
+        UpdateThreadLimits(std::max(1u, minimumThreads));
     }
     return wait ? WaitListening() : RPC_S_OK;
 }
@@ -220,7 +225,7 @@ RPC_STATUS ServerRuntime::StopListening()
 }
 
 void ServerRuntime::OnRequest(const std::shared_ptr<Connection>& connection,
-                              const RequestHeader& header, std::span<const std::uint8_t> payload)
+                              const RequestHeader& header, std::vector<std::uint8_t> payload)
 {
     std::shared_ptr<Registration> registration;
     bool byListening = false;
@@ -254,36 +259,30 @@ void ServerRuntime::OnRequest(const std::shared_ptr<Connection>& connection,
         }
     }
     if (refusal != RPC_S_OK) {
-        SendFault(*connection, header.callId, refusal);
+        Refuse(*connection, header.callId, refusal);
         return;
     }
-    std::shared_ptr<CallState> state;
     try {
-        state = std::make_shared<CallState>(
-            header, std::vector<std::uint8_t>(payload.begin(), payload.end()), registration,
-            byListening, connection->Endpoint());
-        if (pool_.Submit([this, connection, state] { RunCall(connection, *state); })) {
-            return;
-        }
-        refusal = RPC_S_OUT_OF_RESOURCES;
+        CallState state(header, std::move(payload), registration, byListening,
+                        connection->Endpoint());
+        RunCall(connection, state);
+        return;
     } catch (const std::bad_alloc&) {
         refusal = RPC_S_OUT_OF_MEMORY;
     }
-    const std::lock_guard lock(mutex_);
-    --registration->active;
-    if (byListening) {
-        --listenActive_;
+    {
+        const std::lock_guard lock(mutex_);
+        --registration->active;
+        if (byListening) {
+            --listenActive_;
+        }
+        callsEnded_.notify_all();
     }
-    callsEnded_.notify_all();
-    SendFault(*connection, header.callId, refusal);
+    Refuse(*connection, header.callId, refusal);
 }
 
-void ServerRuntime::RefuseMalformed(Connection& connection, std::uint32_t callId)
-{
-    SendFault(connection, callId, RPC_X_BAD_STUB_DATA);
-}
-
-void ServerRuntime::RunCall(const std::shared_ptr<Connection>& connection, CallState& state)
+void ServerRuntime::RunCall(const std::shared_ptr<Connection>& connection,
+                            CallState& state) noexcept
 {
     std::vector<std::uint8_t> results;
     RPC_STATUS status = Invoke(connection, state, results);
@@ -348,25 +347,6 @@ void ServerRuntime::EndCall(CallState& state)
         --listenActive_;
     }
     callsEnded_.notify_all();
-}
-
-void ServerRuntime::RunDown(ContextRundown rundown, void* context)
-{
-    const auto run = [rundown, context] {
-        try {
-            rundown(context);
-        } catch (...) {
-            // A rundown has no caller to tell.
-        }
-    };
-    bool submitted = false;
-    try {
-        submitted = pool_.Submit(run);
-    } catch (const std::bad_alloc&) {
-    }
-    if (!submitted) {
-        run();
-    }
 }
 
 }  // namespace veyra::platform::rpc

@@ -4,7 +4,6 @@
 // progress. The C functions of Rpc.h are thin doors into it.
 
 #include "platform/rpc/Binding.h"
-#include "platform/rpc/CallPool.h"
 #include "platform/rpc/CurrentCall.h"
 #include "platform/rpc/Interface.h"
 #include "platform/rpc/Message.h"
@@ -16,14 +15,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace veyra::platform::rpc {
 
 class Connection;
-class IoLoop;
+class ServerThreads;
 
 struct Registration {
     const InterfaceSpec* spec;
@@ -73,23 +71,23 @@ public:
     RPC_STATUS WaitListening();
     RPC_STATUS StopListening();
 
-    // From the I/O loop: one request that arrived on a connection.
+    // From a runtime thread: one request that arrived on a connection, run
+    // on that thread once admitted.
     void OnRequest(const std::shared_ptr<Connection>& connection, const RequestHeader& header,
-                   std::span<const std::uint8_t> payload);
-    // A message that is too large or whose length disagrees with its header.
-    void RefuseMalformed(Connection& connection, std::uint32_t callId);
-
-    // Runs a context's rundown on a runtime thread.
-    void RunDown(ContextRundown rundown, void* context);
+                   std::vector<std::uint8_t> payload);
+    // Answers a request without running it.
+    static void Refuse(Connection& connection, std::uint32_t callId, RPC_STATUS status);
 
 private:
     ServerRuntime();
 
-    void RunCall(const std::shared_ptr<Connection>& connection, CallState& state);
+    // Answers the call whatever happens in it.
+    void RunCall(const std::shared_ptr<Connection>& connection, CallState& state) noexcept;
     RPC_STATUS Invoke(const std::shared_ptr<Connection>& connection, CallState& state,
                       std::vector<std::uint8_t>& results);
     void EndCall(CallState& state);
-    std::size_t ThreadLimit() const;
+    // With the lock held.
+    void UpdateThreadLimits(std::size_t minimum);
 
     std::mutex mutex_;
     std::condition_variable callsEnded_;
@@ -99,8 +97,8 @@ private:
     unsigned int listenMaxCalls_ = RPC_C_LISTEN_MAX_CALLS_DEFAULT;
     unsigned int listenActive_ = 0;
     std::uint64_t listenGeneration_ = 0;
-    CallPool pool_;
-    IoLoop* io_;
+    std::size_t minimumThreads_ = 1;
+    ServerThreads* threads_;
 };
 
 }  // namespace veyra::platform::rpc

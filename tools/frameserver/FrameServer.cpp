@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace veyra::frameserver {
 
@@ -79,6 +81,7 @@ public:
                                               "; is Veyra.dll installed and registered?");
         }
         const int result = Stream(transform.Get());
+        std::this_thread::sleep_for(std::chrono::seconds(options_.lingerSeconds));
         transform.Reset();  // before COM closes
         return result;
     }

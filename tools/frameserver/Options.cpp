@@ -163,7 +163,7 @@ private:
     static bool IsValueOption(std::string_view name)
     {
         for (const char* known : {"--format", "--size", "--fps", "--camera", "--frames", "--clip",
-                                  "--output", "--snapshot"}) {
+                                  "--output", "--snapshot", "--linger"}) {
             if (name == known) {
                 return true;
             }
@@ -205,6 +205,8 @@ private:
             if (error_.empty() && options.frames == 0) {
                 Fail(shown + ": at least one frame is needed");
             }
+        } else if (name == "--linger") {
+            SetCount(shown, value, options.lingerSeconds);
         } else if (name == "--camera") {
             if (value == "720p") {
                 options.camera = CameraModel::Webcam720p;
@@ -279,6 +281,8 @@ std::string Usage()
            "                      the transform starts, as a companion application would;\n"
            "                      like any setting it stays on for later runs\n"
            "  --quiet             no progress line\n"
+           "  --linger SECONDS    keep the transform SECONDS after the stream ends, so that\n"
+           "                      its control server still answers (veyra-ctl status)\n"
            "\n"
            "Frames are pumped as fast as the transform takes them; their time stamps\n"
            "follow the chosen rate. Exit status: 0 when every frame came through, 1 when\n"

@@ -26,6 +26,9 @@ struct Options {
     std::string snapshot;  // empty: no snapshot
     bool overlay = false;
     bool quiet = false;
+    // Seconds the transform is kept after the stream ends, so that its
+    // control server can still be asked.
+    std::uint32_t lingerSeconds = 0;
 };
 
 struct ParsedOptions {

@@ -51,18 +51,6 @@ private:
     std::vector<pthread_t> threads_;
 };
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class Concurrency : public RpcTest {};
 
 TEST_F(Concurrency, ThreadsSharingOneConnectionEachGetTheirOwnReplies)

@@ -15,18 +15,6 @@ namespace {
 
 using veyra::platform::rpc::WireWriter;
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::vector<std::int32_t> Rundowns()
 {
     const std::lock_guard lock(probe::Record().mutex);

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class RpcTest : public ::testing::Test {
 protected:
@@ -30,6 +33,19 @@ protected:
 
     veyra::test::TemporaryPrefix prefix_;
 };
+
+// True once the condition holds, false when it still does not after 20 s.
+inline bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Owns a client binding for the length of a test.
 class Binding {

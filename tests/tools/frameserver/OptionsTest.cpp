@@ -69,6 +69,7 @@ TEST_P(AcceptedOptions, GiveTheseOptions)
     EXPECT_EQ(got.snapshot, want.snapshot);
     EXPECT_EQ(got.overlay, want.overlay);
     EXPECT_EQ(got.quiet, want.quiet);
+    EXPECT_EQ(got.lingerSeconds, want.lingerSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.output = "out.mjpg";
                      o.snapshot = "last.PNG";
                  })},
+        Accepted{{"--linger", "30"}, With([](Options& o) { o.lingerSeconds = 30; })},
         // A later option wins over an earlier one.
         Accepted{{"--frames", "9", "--frames", "4"}, With([](Options& o) { o.frames = 4; })}));
 
@@ -154,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--frames", "0"}, "at least one frame"},
         Refused{{"--frames", "99999999999"}, "a whole number is expected"},
         Refused{{"--camera", "4k"}, "the camera is 720p or 1080p"},
+        Refused{{"--linger", "-1"}, "a whole number is expected"},
         Refused{{"--snapshot", "last.jpg"}, "PNG file"},
         Refused{{"--output="}, "--output needs a file name"},
         Refused{{"--quiet=yes"}, "--quiet takes no value"}));
