@@ -1,7 +1,7 @@
 #include "rpc/ConsoleLines.h"
 
 #include "diagnostics/Log.h"
-#include "platform/text/StringConversion.h"
+#include "diagnostics/TextConversion.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace Tavrel::Veyra::RpcServer {
 
 void WriteConsole(std::FILE* stream, std::u16string_view text)
 {
-    const std::string narrow = veyra::platform::Utf8FromWide(text);
+    const std::string narrow = WideToUtf8(std::u16string(text));
     std::fwrite(narrow.data(), 1, narrow.size(), stream);
     std::fflush(stream);
 }

@@ -1,6 +1,7 @@
 #include "rpc/RpcSecurityHelper.h"
 
 #include "diagnostics/Log.h"
+#include "diagnostics/TextConversion.h"
 #include "platform/appmodel/AppModel.h"
 #include "platform/resources/VersionInfo.h"
 #include "platform/rpc/CallAttributes.h"
@@ -8,7 +9,6 @@
 #include "platform/security/Process.h"
 #include "platform/security/Token.h"
 #include "platform/shell/PathFunctions.h"
-#include "platform/text/StringConversion.h"
 #include "rpc/ConsoleLines.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ constexpr DWORD kPathBuffer = MAX_PATH;
 
 std::u16string ToText(unsigned number)
 {
-    return veyra::platform::WideFromUtf8(std::to_string(number));
+    return Utf8ToWide(std::to_string(number));
 }
 
 std::u16string TextOrEmpty(PCWSTR text)
@@ -205,7 +205,7 @@ void RpcSecurityHelper::SetupClientInformation(void* context)
             }();
         }
     } catch (const std::exception& error) {
-        const std::u16string text = veyra::platform::WideFromUtf8(error.what());
+        const std::u16string text = Utf8ToWide(error.what());
         WriteConsole(stdout, u"RpcSecurityHelper::SetupClientInformation - " + text + u"  \r\n");
         VEYRA_LOG(Severity::Error)
             << "RpcSecurityHelper::SetupClientInformation - " << error.what();

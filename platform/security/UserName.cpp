@@ -8,43 +8,45 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string LoginName(uid_t uid)
+constexpr DWORD ERROR_NONE_MAPPED = 1332;
+
+BOOL Fail(DWORD error)
 {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        buffer.resize(buffer.size() * 2);
-    }
-    return found != nullptr ? std::string(found->pw_name) : std::to_string(uid);
+    SetLastError(error);
+    return FALSE;
 }
 
 }  // namespace
 
 extern "C" BOOL GetUserNameW(LPWSTR lpBuffer, DWORD* pcbBuffer)
 {
-    if (pcbBuffer == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+    if (lpBuffer == nullptr || pcbBuffer == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
     }
-    const std::u16string name =
-        veyra::platform::WideFromUtf8(LoginName(veyra::platform::ThreadIdentity().uid));
-    const auto needed = static_cast<DWORD>(name.size() + 1);
-    if (lpBuffer == nullptr || *pcbBuffer < needed) {
-        *pcbBuffer = needed;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> scratch(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(veyra::platform::ThreadIdentity().uid, &entry, scratch.data(), scratch.size(),
+                   &found) != 0 ||
+        found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') {
+        return Fail(ERROR_NONE_MAPPED);
     }
-    std::copy(name.begin(), name.end(), lpBuffer);
-    lpBuffer[name.size()] = u'\0';
-    *pcbBuffer = needed;
+    // Counted with the terminator.
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, nullptr, 0);
+    if (needed <= 0) {
+        return Fail(ERROR_NONE_MAPPED);
+    }
+    if (*pcbBuffer < static_cast<DWORD>(needed)) {
+        *pcbBuffer = static_cast<DWORD>(needed);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, lpBuffer, needed);
+    *pcbBuffer = static_cast<DWORD>(needed);
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "diagnostics/ProcessLogger.h"
 #include "platform/rpc/CallAttributes.h"
 #include "platform/security/ClientIdentity.h"
+#include "platform/security/UserName.h"
 #include "platform/text/StringConversion.h"
 #include "rpc/RpcServerHost.h"
 #include "tests/platform/rpc/RpcTestPrefix.h"
@@ -308,11 +309,17 @@ TEST_F(ImpersonatedElevationTest, AClientOfAnotherUserCannotReadTheServersToken)
     ASSERT_TRUE(veyra::InstallLogger({sink}, veyra::Severity::Debug));
     static BOOL elevatedAsClient = -1;
     static BOOL elevatedAfter = -1;
+    static std::u16string userAsClient;
     TestDescriptor everyone(true);
     ASSERT_EQ(probe::Serve(
                   veyra::test::kProbeEndpoint, 1234,
                   [](RPC_IF_HANDLE, void*) -> RPC_STATUS {
                       RpcImpersonateClient(nullptr);
+                      WCHAR name[64] = {};
+                      DWORD size = 64;
+                      if (GetUserNameW(name, &size)) {
+                          userAsClient = name;
+                      }
                       elevatedAsClient = Tavrel::Veyra::RpcServer::IsProcessElevated();
                       RpcRevertToSelf();
                       elevatedAfter = Tavrel::Veyra::RpcServer::IsProcessElevated();
@@ -326,6 +333,7 @@ TEST_F(ImpersonatedElevationTest, AClientOfAnotherUserCannotReadTheServersToken)
          veyra::platform::Utf8FromWide(veyra::test::kProbeEndpoint)});
     ASSERT_TRUE(caller.WaitForOutput("\n"));
     EXPECT_EQ(caller.Output(), "status 0\n");
+    EXPECT_EQ(userAsClient, u"nobody");
     EXPECT_EQ(elevatedAsClient, 0);
     EXPECT_NE(elevatedAfter, 0);
     EXPECT_EQ(sink->messages(), (std::vector<std::string>{"Failed to get Process Token : 5",

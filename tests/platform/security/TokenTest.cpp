@@ -39,8 +39,9 @@ std::optional<DWORD> ElevationOf(HANDLE process)
 
 std::u16string UserName()
 {
-    DWORD size = 0;
-    EXPECT_FALSE(GetUserNameW(nullptr, &size));
+    WCHAR tooShort[1];
+    DWORD size = 1;
+    EXPECT_FALSE(GetUserNameW(tooShort, &size));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     std::u16string name(size, u'\0');
     EXPECT_TRUE(GetUserNameW(name.data(), &size));
