@@ -129,12 +129,13 @@ TEST_F(ControlServerThread, StoppingItEndsTheThreadAndTheNextTransformStartsAnot
     CMft0::StopRpcServer();
     ASSERT_TRUE(Ended());
     EXPECT_EQ(LiveRpcServerHost.load(), nullptr);
+    // The stop is logged on this thread, the end on the server's, in either order.
+    EXPECT_TRUE(log_->contains("stop rpc server"));
     const std::vector<std::string> messages = log_->messages();
-    const auto stopped = std::find(messages.begin(), messages.end(), "stop rpc server");
     const auto forgotten = std::find(messages.begin(), messages.end(),
                                      "Destory RpcServerHost, endpoint:VeyraDMFTRpcEndpoint");
-    EXPECT_LT(stopped, forgotten);
-    EXPECT_LT(forgotten, std::find(messages.begin(), messages.end(), "delete RpcDataManager"));
+    ASSERT_NE(forgotten, messages.end());
+    EXPECT_NE(std::find(forgotten, messages.end(), "delete RpcDataManager"), messages.end());
 
     const ComPtr<IMFTransform> second = Construct();
     ASSERT_TRUE(veyra::test::WaitForControlServer());
