@@ -26,13 +26,12 @@ build-sanitize: deps
 
 # The main job: the transform installed and registered in the platform prefix,
 # 300 frames of the built-in scene streamed through it as 1280x720 MJPG with the
-# overlay on. cmake --install puts the modules in the prefix's install folder
-# and the host programs it also installs below the build folder.
+# overlay on. cmake --install puts the modules in the install folder of the
+# prefix VEYRA_PREFIX names, and the host tools below the build folder.
 demo: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVEYRA_PREFIX="$(DEMO_PREFIX)"
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cmake --install $(BUILD_DIR) --prefix "$(abspath $(BUILD_DIR))/host"
+	VEYRA_PREFIX="$(DEMO_PREFIX)" cmake --install $(BUILD_DIR)
 	VEYRA_PREFIX="$(DEMO_PREFIX)" $(BUILD_DIR)/tools/regsvr/veyra-regsvr /s \
 		'C:\Program Files\Tavrel\Veyra\Veyra.dll'
 	mkdir -p $(DEMO_OUT)
@@ -44,11 +43,19 @@ demo: deps
 	@echo "Platform prefix: $(DEMO_PREFIX)"
 	@echo "Control client (while a transform runs): $(abspath $(BUILD_DIR))/host/bin/veyra-ctl status"
 
+# The suites of make test: a name, its build folder and its configuration. Each
+# is built and run even when one before it failed; the report is a line for
+# each failure and the totals of each suite, and the whole output goes to
+# TEST_LOG, which its last line names.
+TEST_SUITES := \
+	"tests|$(BUILD_DIR)|-DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+	"sanitizer tests|$(SANITIZE_DIR)|-DCMAKE_BUILD_TYPE=Debug -DVEYRA_SANITIZE=ON"
+TEST_LOG ?= $(BUILD_DIR)/make-test.log
+
 # Every test: the suite as built, then the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
-test: build build-sanitize
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+test: deps
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/run-tests.sh "$(TEST_LOG)" $(JOBS) $(TEST_SUITES)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

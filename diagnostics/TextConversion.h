@@ -1,6 +1,8 @@
 #pragma once
-// UTF-8 narrow text to UTF-16 wide text and back. Every character converts, embedded NULs
-// included; empty input and a failed conversion both give an empty result.
+// UTF-8 narrow text to UTF-16 wide text and back, under the system's own names.
+// They are the platform's one conversion (platform/text/Utf.h): every character
+// converts, embedded NULs included, ill-formed input becomes U+FFFD, and empty
+// input gives an empty result.
 
 #include <string>
 

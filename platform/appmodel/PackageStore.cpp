@@ -5,6 +5,7 @@
 #include "platform/prefix/WindowsPath.h"
 #include "platform/security/ProcFiles.h"
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,14 +90,14 @@ std::optional<PACKAGE_VERSION> ParseVersion(std::string_view text)
 
 std::u16string Decimal(USHORT value)
 {
-    return WideFromUtf8(std::to_string(value));
+    return Utf8ToUtf16(std::to_string(value));
 }
 
 std::u16string ArchitectureText(UINT32 architecture)
 {
     for (const NamedValue& entry : kArchitectures) {
         if (entry.value == architecture) {
-            return WideFromUtf8(entry.text);
+            return Utf8ToUtf16(entry.text);
         }
     }
     return u"neutral";
@@ -158,10 +159,10 @@ std::optional<PackageIdentity> ParsePackageMetadata(std::string_view text)
         return std::nullopt;
     }
     PackageIdentity identity;
-    identity.name = WideFromUtf8(*name);
-    identity.publisher = WideFromUtf8(*publisher);
+    identity.name = Utf8ToUtf16(*name);
+    identity.publisher = Utf8ToUtf16(*publisher);
     identity.publisherId = PublisherId(identity.publisher);
-    identity.resourceId = WideFromUtf8(resourceId);
+    identity.resourceId = Utf8ToUtf16(resourceId);
     identity.version = *version;
     identity.architecture = *architectureValue;
     identity.command = command;
@@ -177,7 +178,7 @@ std::optional<PackageIdentity> StagedPackage(std::u16string_view fullName)
 {
     // A full name becomes a folder name: only its own characters, never a
     // separator or a name that climbs.
-    const std::string name = Utf8FromWide(fullName);
+    const std::string name = Utf16ToUtf8(fullName);
     const bool plain = !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
                        std::all_of(name.begin(), name.end(), [](char c) {
                            return IsNameText(std::string_view(&c, 1), 1, 1) || c == '_';
@@ -210,7 +211,7 @@ std::optional<PackageIdentity> LatestStagedPackage(std::u16string_view familyNam
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(StoreFolder(), error)) {
         std::optional<PackageIdentity> identity =
-            StagedPackage(WideFromUtf8(entry.path().filename().string()));
+            StagedPackage(Utf8ToUtf16(entry.path().filename().string()));
         if (identity && identity->FamilyName() == familyName &&
             (!latest || identity->version.Version > latest->version.Version)) {
             latest = std::move(identity);
@@ -227,7 +228,7 @@ std::optional<PackageIdentity> StagedPackageInFolder(const std::filesystem::path
         return std::nullopt;
     }
     std::optional<PackageIdentity> identity =
-        StagedPackage(WideFromUtf8(folder.filename().string()));
+        StagedPackage(Utf8ToUtf16(folder.filename().string()));
     if (identity) {
         identity->folder = folder;
     }

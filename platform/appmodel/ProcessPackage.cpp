@@ -4,6 +4,7 @@
 #include "platform/com/HResult.h"
 #include "platform/security/ProcFiles.h"
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -71,7 +72,7 @@ std::optional<PackageIdentity> ProcessPackage(const ProcessObject& process, LONG
         return std::nullopt;
     }
     std::optional<PackageIdentity> identity = StagedPackageInFolder(*folder);
-    if (!identity || Utf8FromWide(identity->name) != *name) {
+    if (!identity || Utf16ToUtf8(identity->name) != *name) {
         return std::nullopt;
     }
     // The identity is the package's programs' own: a sandbox that runs

@@ -4,10 +4,9 @@
 #include "platform/com/LastError.h"
 #include "platform/registry/RegistryTransaction.h"
 #include "platform/resources/Resources.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 #include <new>
 #include <span>
@@ -149,23 +148,15 @@ LSTATUS Run(const std::vector<ScriptRoot>& roots, bool registering)
     return ERROR_SUCCESS;
 }
 
+// A script is UTF-8; one that is not is refused rather than run with
+// replaced characters in its key names.
 std::optional<std::u16string> Utf16(std::span<const BYTE> bytes)
 {
-    if (bytes.empty()) {
-        return std::u16string();
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!veyra::platform::IsValidUtf8(text)) {
         return std::nullopt;
     }
-    const auto* text = reinterpret_cast<const char*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, nullptr, 0);
-    if (units == 0) {
-        return std::nullopt;
-    }
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, wide.data(), units);
-    return wide;
+    return veyra::platform::Utf8ToUtf16(text);
 }
 
 HRESULT RunScript(std::u16string_view script, const veyra::atl::Replacements& replacements,

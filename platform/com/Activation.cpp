@@ -82,14 +82,22 @@ ServerLibraries& Servers()
     return *servers;
 }
 
+// What a failed read of the class's key means: a class that is not there, or
+// a registry that could not be read, which is not the same thing.
+HRESULT ReadFailure(LSTATUS status)
+{
+    return status == ERROR_FILE_NOT_FOUND ? REGDB_E_CLASSNOTREG : REGDB_E_READREGDB;
+}
+
 // The default value of the class's InprocServer32 key, a REG_SZ path.
 HRESULT InprocServerPath(REFCLSID rclsid, std::u16string* path)
 {
     const std::u16string keyName = u"CLSID\\" + GuidToWideString(rclsid) + u"\\InprocServer32";
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS) {
-        return REGDB_E_CLASSNOTREG;
+    if (const LSTATUS opened =
+            RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key);
+        opened != ERROR_SUCCESS) {
+        return ReadFailure(opened);
     }
     DWORD type = REG_NONE;
     DWORD bytes = 0;
@@ -101,7 +109,10 @@ HRESULT InprocServerPath(REFCLSID rclsid, std::u16string* path)
                                   reinterpret_cast<BYTE*>(text.data()), &bytes);
     }
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ) {
+    if (status != ERROR_SUCCESS) {
+        return ReadFailure(status);
+    }
+    if (type != REG_SZ) {
         return REGDB_E_CLASSNOTREG;
     }
     text.resize(bytes / sizeof(char16_t));

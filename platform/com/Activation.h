@@ -20,7 +20,8 @@ extern "C" {
 // locator, CLSID_WbemLocator) are served by the platform library itself. Only
 // in-process servers exist here:
 // REGDB_E_CLASSNOTREG when the context does not include CLSCTX_INPROC_SERVER
-// or the class has no InprocServer32 path; the loader's error as an HRESULT
+// or the class has no InprocServer32 path; REGDB_E_READREGDB when the
+// registry cannot be read (a damaged database, say); the loader's error as an HRESULT
 // when the library does not load; CO_E_ERRORINDLL when it has no
 // DllGetClassObject. A server library, once loaded, stays for the life of the
 // process: its objects and threads may outlive every reference COM knows of.

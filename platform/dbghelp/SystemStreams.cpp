@@ -1,6 +1,6 @@
 #include "platform/dbghelp/SystemStreams.h"
 
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <cpuid.h>
 #include <sched.h>
@@ -53,21 +53,12 @@ minidump::RVA WriteString(DumpFile& file, const char* text)
 
 std::size_t Utf8ToUtf16(const char* text, WCHAR* units, std::size_t capacity)
 {
-    const std::size_t bytes = std::strlen(text);
-    int length = 0;
-    if (bytes > 0 && capacity > 1) {
-        // Malformed bytes become U+FFFD; a text too long for the buffer is cut.
-        const int limit = static_cast<int>(capacity - 1);
-        std::size_t take = bytes;
-        while ((length = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(take), units,
-                                             limit)) == 0 &&
-               take > 1) {
-            take =
-                take > static_cast<std::size_t>(limit) ? static_cast<std::size_t>(limit) : take - 1;
-        }
-    }
+    // Malformed bytes become U+FFFD; a text too long for the buffer is cut
+    // after its last whole character.
+    const std::size_t length =
+        capacity > 1 ? veyra::platform::Utf8ToUtf16(text, units, capacity - 1) : 0;
     units[length] = 0;
-    return static_cast<std::size_t>(length);
+    return length;
 }
 
 Directory WriteSystemInfo(DumpFile& file)

@@ -5,7 +5,7 @@
 #include "platform/loader/ModuleReference.h"
 #include "platform/loader/SystemLibraries.h"
 #include "platform/prefix/WindowsPath.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -152,19 +152,12 @@ extern "C" HMODULE LoadLibraryW(LPCWSTR lpLibFileName)
     if (lpLibFileName == nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (lpLibFileName[0] == u'\0') {
-        return Load("");
-    }
-    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lpLibFileName, -1, nullptr,
-                                          0, nullptr, nullptr);
-    if (bytes == 0) {
+    // A replaced character would name another file.
+    const std::u16string_view name(lpLibFileName);
+    if (!veyra::platform::IsValidUtf16(name)) {
         return Fail(ERROR_INVALID_NAME);
     }
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lpLibFileName, -1, narrow.data(), bytes,
-                        nullptr, nullptr);
-    narrow.pop_back();  // the terminator the conversion counted
-    return Load(narrow);
+    return Load(veyra::platform::Utf16ToUtf8(name));
 }
 
 extern "C" FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)

@@ -19,10 +19,11 @@ extern "C" {
 // absolute Windows path in the prefix. On failure returns null with the last
 // error: ERROR_MOD_NOT_FOUND (126) for a file that is missing or whose own
 // dependencies are, ERROR_BAD_EXE_FORMAT (193) for a file that is not a library
-// for this machine, ERROR_PROC_NOT_FOUND (127) for a library that imports a
-// function none of its dependencies has, ERROR_ACCESS_DENIED (5) for a folder
-// or an unreadable file, ERROR_INVALID_NAME (123) for a name with forbidden
-// characters, ERROR_INVALID_PARAMETER (87) for null.
+// for this machine or is damaged (cut short, headers that do not hold
+// together), also when a library it needs beside it is, ERROR_PROC_NOT_FOUND (127) for a library
+// that imports a function none of its dependencies has, ERROR_ACCESS_DENIED (5) for a folder or an
+// unreadable file, ERROR_INVALID_NAME (123) for a name with forbidden characters,
+// ERROR_INVALID_PARAMETER (87) for null.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 // The same for a UTF-16 name; an unpaired surrogate gives ERROR_INVALID_NAME.
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);

@@ -1,10 +1,11 @@
 #include "platform/prefix/WindowsPath.h"
 
 #include "platform/prefix/Prefix.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/CaseFolding.h"
+#include "platform/text/Utf.h"
 
-#include <climits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace veyra::platform {
@@ -39,6 +40,53 @@ HostPath Refused(DWORD error)
     HostPath refused;
     refused.error = error;
     return refused;
+}
+
+bool EntryExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// The entry of `folder` whose name is `name` without regard to case, as the
+// platform's file system finds it; the first in name order when the host
+// holds several that differ only in case. Empty when there is none.
+std::string EntryNamed(const std::filesystem::path& folder, std::string_view name)
+{
+    const std::u16string wanted = Utf8ToUtf16(name);
+    std::string found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string candidate = entry->path().filename().string();
+        if (EqualIgnoringCase(Utf8ToUtf16(candidate), wanted) &&
+            (found.empty() || candidate < found)) {
+            found = candidate;
+        }
+    }
+    return found;
+}
+
+// The components below the drive as the host spells them: one that does not
+// exist as written is the entry of its folder with that name in another case;
+// from the first that exists in no case on, they stay as written (a file about
+// to be created).
+std::filesystem::path Resolved(std::filesystem::path path,
+                               const std::vector<std::string_view>& components)
+{
+    bool resolving = true;
+    for (const std::string_view component : components) {
+        std::filesystem::path next = path / component;
+        if (resolving && !EntryExists(next)) {
+            const std::string other = EntryNamed(path, component);
+            resolving = !other.empty();
+            if (resolving) {
+                next = path / other;
+            }
+        }
+        path = std::move(next);
+    }
+    return path;
 }
 
 }  // namespace
@@ -86,10 +134,7 @@ HostPath MapWindowsPath(std::string_view windowsPath)
 
     HostPath mapped;
     mapped.drive = PrefixFolder() / (std::string("drive_") + drive);
-    mapped.path = mapped.drive;
-    for (const std::string_view component : components) {
-        mapped.path /= component;
-    }
+    mapped.path = Resolved(mapped.drive, components);
     return mapped;
 }
 
@@ -98,19 +143,11 @@ HostPath MapWindowsPath(std::u16string_view windowsPath)
     if (windowsPath.empty()) {
         return Refused(ERROR_PATH_NOT_FOUND);
     }
-    if (windowsPath.size() > static_cast<std::size_t>(INT_MAX) / 3) {
-        return Refused(ERROR_FILENAME_EXCED_RANGE);
-    }
-    const int units = static_cast<int>(windowsPath.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, windowsPath.data(), units,
-                                          nullptr, 0, nullptr, nullptr);
-    if (bytes == 0) {
+    // A replaced character would name another file.
+    if (!IsValidUtf16(windowsPath)) {
         return Refused(ERROR_INVALID_NAME);
     }
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, windowsPath.data(), units, narrow.data(),
-                        bytes, nullptr, nullptr);
-    return MapWindowsPath(narrow);
+    return MapWindowsPath(Utf16ToUtf8(windowsPath));
 }
 
 }  // namespace veyra::platform

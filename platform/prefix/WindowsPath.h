@@ -19,7 +19,11 @@ struct HostPath {
 
 // Maps a UTF-8 Windows path. The drive letter may be either case and becomes
 // drive_<lower letter>; "\" and "/" both separate; "." and ".." are resolved
-// lexically. A path that starts with a separator is on drive C:, the current
+// lexically. Names are found without regard to case, as the platform's file
+// system finds them: a component that does not exist as written is the entry
+// of its folder with that name in another case (the first in name order when
+// the host holds several), and the rest of the path from one that exists in
+// no case stays as written. A path that starts with a separator is on drive C:, the current
 // drive of every process here. The errors:
 // - ERROR_INVALID_NAME: a character Windows forbids in names (<>:"|?* and
 //   control characters);

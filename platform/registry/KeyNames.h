@@ -7,12 +7,8 @@
 
 namespace veyra::platform::registry {
 
-// The upper case of one UTF-16 unit, as registry names are compared: ASCII,
-// Latin-1, Latin Extended-A, basic Greek and Cyrillic, and the full-width
-// Latin letters; every other unit is its own upper case.
-char16_t UpcaseUnit(char16_t unit);
-
-// The form names are looked up and ordered by: the upper-cased units as
+// The form names are looked up and ordered by: the upper-cased units
+// (platform/text/CaseFolding.h) as
 // big-endian bytes, so that byte order is the order of the units.
 std::string FoldedName(std::u16string_view name);
 

@@ -1,5 +1,6 @@
 #include "platform/resources/ElfNotes.h"
 
+#include "platform/prefix/HostRead.h"
 #include "platform/resources/ResourceFormat.h"
 
 #include <dlfcn.h>
@@ -80,17 +81,7 @@ public:
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t size) const
     {
-        auto* bytes = static_cast<char*>(buffer);
-        while (size > 0) {
-            const ssize_t read = pread(descriptor_, bytes, size, static_cast<off_t>(offset));
-            if (read <= 0) {
-                return false;
-            }
-            bytes += read;
-            size -= static_cast<std::size_t>(read);
-            offset += static_cast<std::uint64_t>(read);
-        }
-        return true;
+        return platform::ReadAt(descriptor_, offset, buffer, size);
     }
 
 private:

@@ -4,7 +4,7 @@
 #include "platform/com/LastError.h"
 #include "platform/loader/ModuleReference.h"
 #include "platform/prefix/Prefix.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <dlfcn.h>
 
@@ -39,20 +39,13 @@ std::filesystem::path Canonical(const std::filesystem::path& path)
     return error ? path.lexically_normal() : canonical;
 }
 
+// A host file name that is not UTF-8 has no Windows name.
 std::optional<std::u16string> Utf16(const std::string& text)
 {
-    if (text.empty()) {
-        return std::u16string();
-    }
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                          static_cast<int>(text.size()), nullptr, 0);
-    if (units == 0) {
+    if (!IsValidUtf8(text)) {
         return std::nullopt;
     }
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), units);
-    return wide;
+    return Utf8ToUtf16(text);
 }
 
 struct HandleSearch {

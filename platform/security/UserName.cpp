@@ -3,11 +3,12 @@
 #include "platform/com/HResult.h"
 #include "platform/com/LastError.h"
 #include "platform/security/ClientIdentity.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,15 @@ extern "C" BOOL GetUserNameW(LPWSTR lpBuffer, DWORD* pcbBuffer)
         found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') {
         return Fail(ERROR_NONE_MAPPED);
     }
+    const std::u16string name = veyra::platform::Utf8ToUtf16(entry.pw_name);
     // Counted with the terminator.
-    const int needed = MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, nullptr, 0);
-    if (needed <= 0) {
-        return Fail(ERROR_NONE_MAPPED);
-    }
-    if (*pcbBuffer < static_cast<DWORD>(needed)) {
-        *pcbBuffer = static_cast<DWORD>(needed);
+    const auto needed = static_cast<DWORD>(name.size() + 1);
+    if (*pcbBuffer < needed) {
+        *pcbBuffer = needed;
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    MultiByteToWideChar(CP_UTF8, 0, entry.pw_name, -1, lpBuffer, needed);
-    *pcbBuffer = static_cast<DWORD>(needed);
+    std::copy(name.begin(), name.end(), lpBuffer);
+    lpBuffer[name.size()] = u'\0';
+    *pcbBuffer = needed;
     return TRUE;
 }

@@ -1,4 +1,5 @@
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <climits>
 #include <cstddef>
@@ -72,10 +73,11 @@ bool DecodeUtf8(const unsigned char* input, std::size_t size, std::size_t& pos, 
     return true;
 }
 
-// Calls emit(unit) for each UTF-16 unit of the UTF-8 input; false when the
-// input is invalid and strict.
+// Calls emit(units, count) with the one or two UTF-16 units of each character
+// of the UTF-8 input, until emit returns false; false when the input is
+// invalid and strict.
 template <class Emit>
-bool Utf8ToUtf16(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
+bool ForEachUtf16Character(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
 {
     std::size_t pos = 0;
     while (pos < size) {
@@ -86,15 +88,35 @@ bool Utf8ToUtf16(const unsigned char* input, std::size_t size, bool strict, Emit
             }
             value = kReplacement;
         }
+        char16_t units[2];
+        std::size_t count = 1;
         if (value >= 0x10000) {
             value -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (value >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+            units[0] = static_cast<char16_t>(0xD800 + (value >> 10));
+            units[1] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+            count = 2;
         } else {
-            emit(static_cast<char16_t>(value));
+            units[0] = static_cast<char16_t>(value);
+        }
+        if (!emit(units, count)) {
+            break;
         }
     }
     return true;
+}
+
+// Calls emit(unit) for each UTF-16 unit of the UTF-8 input; false when the
+// input is invalid and strict.
+template <class Emit>
+bool ForEachUtf16Unit(const unsigned char* input, std::size_t size, bool strict, Emit&& emit)
+{
+    return ForEachUtf16Character(input, size, strict,
+                                 [&](const char16_t* units, std::size_t count) {
+                                     for (std::size_t i = 0; i < count; ++i) {
+                                         emit(units[i]);
+                                     }
+                                     return true;
+                                 });
 }
 
 bool IsHighSurrogate(char16_t unit)
@@ -109,7 +131,7 @@ bool IsLowSurrogate(char16_t unit)
 // Calls emit(byte) for each UTF-8 byte of the UTF-16 input; false when the
 // input has an unpaired surrogate and strict.
 template <class Emit>
-bool Utf16ToUtf8(const char16_t* input, std::size_t size, bool strict, Emit&& emit)
+bool ForEachUtf8Byte(const char16_t* input, std::size_t size, bool strict, Emit&& emit)
 {
     for (std::size_t i = 0; i < size; ++i) {
         char32_t value = input[i];
@@ -171,7 +193,7 @@ extern "C" int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiB
 
     // Each input byte gives at most one unit, so the count fits an int.
     std::size_t required = 0;
-    if (!Utf8ToUtf16(input, size, strict, [&](char16_t) { ++required; })) {
+    if (!ForEachUtf16Unit(input, size, strict, [&](char16_t) { ++required; })) {
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
     if (required > static_cast<std::size_t>(INT_MAX)) {
@@ -184,7 +206,7 @@ extern "C" int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiB
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
     std::size_t written = 0;
-    Utf8ToUtf16(input, size, strict, [&](char16_t unit) { lpWideCharStr[written++] = unit; });
+    ForEachUtf16Unit(input, size, strict, [&](char16_t unit) { lpWideCharStr[written++] = unit; });
     return static_cast<int>(written);
 }
 
@@ -207,7 +229,7 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideC
         cchWideChar == -1 ? WideLength(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
 
     std::size_t required = 0;
-    if (!Utf16ToUtf8(lpWideCharStr, size, strict, [&](char) { ++required; })) {
+    if (!ForEachUtf8Byte(lpWideCharStr, size, strict, [&](char) { ++required; })) {
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
     // Up to three bytes a unit: a long input may need more than an int can count.
@@ -221,40 +243,55 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideC
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
     std::size_t written = 0;
-    Utf16ToUtf8(lpWideCharStr, size, strict, [&](char byte) { lpMultiByteStr[written++] = byte; });
+    ForEachUtf8Byte(lpWideCharStr, size, strict,
+                    [&](char byte) { lpMultiByteStr[written++] = byte; });
     return static_cast<int>(written);
 }
 
 namespace veyra::platform {
 
-std::u16string WideFromUtf8(std::string_view text)
+std::u16string Utf8ToUtf16(std::string_view text)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units > 0 ? units : 0), u'\0');
-    if (units > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), units);
-    }
+    std::u16string wide;
+    wide.reserve(text.size());
+    ForEachUtf16Unit(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false,
+                     [&](char16_t unit) { wide.push_back(unit); });
     return wide;
 }
 
-std::string Utf8FromWide(std::u16string_view text)
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* units, std::size_t capacity)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), bytes, nullptr,
-                            nullptr);
-    }
+    std::size_t written = 0;
+    ForEachUtf16Character(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false,
+                          [&](const char16_t* character, std::size_t count) {
+                              if (written + count > capacity) {
+                                  return false;
+                              }
+                              for (std::size_t i = 0; i < count; ++i) {
+                                  units[written++] = character[i];
+                              }
+                              return true;
+                          });
+    return written;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    ForEachUtf8Byte(text.data(), text.size(), false, [&](char byte) { narrow.push_back(byte); });
     return narrow;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return ForEachUtf16Unit(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true,
+                            [](char16_t) {});
+}
+
+bool IsValidUtf16(std::u16string_view text)
+{
+    return ForEachUtf8Byte(text.data(), text.size(), true, [](char) {});
 }
 
 }  // namespace veyra::platform

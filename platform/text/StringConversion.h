@@ -44,15 +44,3 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         BOOL* lpUsedDefaultChar);
 }
-
-#include <string>
-#include <string_view>
-
-namespace veyra::platform {
-
-// Whole texts for the layer's own use, through the two functions above without
-// flags, so that ill-formed input turns into U+FFFD.
-std::u16string WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::u16string_view text);
-
-}  // namespace veyra::platform

@@ -2,7 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryTransaction.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "platform/typelib/TypeLib.h"
 
 #include <algorithm>
@@ -27,18 +27,6 @@ std::u16string Hex(std::uint32_t value)
         value >>= 4;
     } while (value != 0);
     return text;
-}
-
-std::u16string Wide(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-    return wide;
 }
 
 std::u16string VersionText(WORD major, WORD minor)
@@ -140,7 +128,7 @@ LSTATUS WriteLibrary(const TypeLibrary& library, const std::u16string& path,
         VersionKey(library.libid, library.majorVersion, library.minorVersion);
     const std::u16string libid = GuidToWideString(library.libid);
     const std::u16string version = VersionText(library.majorVersion, library.minorVersion);
-    LSTATUS status = SetText(versionKey, nullptr, Wide(library.name));
+    LSTATUS status = SetText(versionKey, nullptr, veyra::platform::Utf8ToUtf16(library.name));
     const auto write = [&status](const std::u16string& key, const char16_t* name,
                                  const std::u16string& text) {
         if (status == ERROR_SUCCESS) {
@@ -157,7 +145,7 @@ LSTATUS WriteLibrary(const TypeLibrary& library, const std::u16string& path,
         }
         const std::u16string interfaceKey = u"Interface\\" + GuidToWideString(type.guid);
         const std::u16string marshaller = GuidToWideString(CLSID_PSOAInterface);
-        write(interfaceKey, nullptr, Wide(type.name));
+        write(interfaceKey, nullptr, veyra::platform::Utf8ToUtf16(type.name));
         write(interfaceKey + u"\\ProxyStubClsid", nullptr, marshaller);
         write(interfaceKey + u"\\ProxyStubClsid32", nullptr, marshaller);
         write(interfaceKey + u"\\TypeLib", nullptr, libid);

@@ -1,30 +1,15 @@
 #include "platform/wmi/ManagementObject.h"
 
-#include "platform/text/StringConversion.h"
+#include "platform/text/CaseFolding.h"
+#include "platform/text/Utf.h"
 
 #include <stdexcept>
 
 namespace veyra::platform::wmi {
-namespace {
-
-char16_t Folded(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-}  // namespace
 
 bool SameName(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Folded(a[i]) != Folded(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualIgnoringCase(a, b);
 }
 
 ManagementObject::ManagementObject(std::span<const PropertyDefinition> properties)
@@ -55,7 +40,7 @@ std::size_t ManagementObject::Index(std::u16string_view property) const
 void ManagementObject::SetText(std::u16string_view property, const std::optional<std::string>& text)
 {
     const std::size_t index = Index(property);
-    values_[index] = text ? PropertyValue(WideFromUtf8(*text)) : PropertyValue();
+    values_[index] = text ? PropertyValue(Utf8ToUtf16(*text)) : PropertyValue();
 }
 
 void ManagementObject::SetUInt32(std::u16string_view property, std::optional<std::uint32_t> number)
@@ -68,18 +53,6 @@ void ManagementObject::SetUInt32(std::u16string_view property, std::optional<std
 void ManagementObject::SetUInt64(std::u16string_view property, std::optional<std::uint64_t> number)
 {
     SetText(property, number ? std::optional(std::to_string(*number)) : std::nullopt);
-}
-
-std::u16string WideFromUtf8(std::string_view text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), units);
-    return wide;
 }
 
 }  // namespace veyra::platform::wmi

@@ -49,7 +49,4 @@ private:
 // Whether two names are the same to WMI, which ignores the case of letters.
 bool SameName(std::u16string_view a, std::u16string_view b);
 
-// UTF-8 to UTF-16; invalid bytes become U+FFFD.
-std::u16string WideFromUtf8(std::string_view text);
-
 }  // namespace veyra::platform::wmi

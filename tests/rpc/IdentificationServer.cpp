@@ -1,6 +1,7 @@
 #include "tests/rpc/IdentificationServer.h"
 
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "tests/platform/rpc/ProbeInterface.h"
 
 #include <fstream>
@@ -63,7 +64,7 @@ std::filesystem::path InstallTool(const std::filesystem::path& prefix,
 
 int CallStatus(const std::filesystem::path& program)
 {
-    ChildProcess caller(program, {platform::Utf8FromWide(kProbeEndpoint)});
+    ChildProcess caller(program, {platform::Utf16ToUtf8(kProbeEndpoint)});
     caller.WaitForOutput("\n");
     if (caller.WaitForExit() != 0) {
         return -1;

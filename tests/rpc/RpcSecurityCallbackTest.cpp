@@ -9,6 +9,7 @@
 #include "platform/security/ClientIdentity.h"
 #include "platform/security/UserName.h"
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "rpc/RpcServerHost.h"
 #include "tests/platform/rpc/RpcTestPrefix.h"
 #include "tests/rpc/IdentificationServer.h"
@@ -246,7 +247,7 @@ TEST_F(RpcSecurityCallbackTest, ConcurrentCallersAreEachJudgedByTheirOwnIdentity
     for (int i = 0; i < kCallers; ++i) {
         const std::string name = "Tavrel.Caller" + std::to_string(i) + "_n1e5az4kkwpja";
         if (i % 2 == 0) {
-            allowed.push_back(veyra::platform::WideFromUtf8(name));
+            allowed.push_back(veyra::platform::Utf8ToUtf16(name));
         }
         programs.push_back(
             veyra::test::InstallTool(prefix_.Path(), veyra::test::CallerProbe(), name + ".exe"));
@@ -258,7 +259,7 @@ TEST_F(RpcSecurityCallbackTest, ConcurrentCallersAreEachJudgedByTheirOwnIdentity
     for (const auto& program : programs) {
         callers.push_back(std::make_unique<veyra::test::ChildProcess>(
             program.string(),
-            std::vector<std::string>{veyra::platform::Utf8FromWide(veyra::test::kProbeEndpoint)}));
+            std::vector<std::string>{veyra::platform::Utf16ToUtf8(veyra::test::kProbeEndpoint)}));
     }
     for (int i = 0; i < kCallers; ++i) {
         ASSERT_TRUE(callers[i]->WaitForOutput("\n")) << i;
@@ -330,7 +331,7 @@ TEST_F(ImpersonatedElevationTest, AClientOfAnotherUserCannotReadTheServersToken)
     veyra::test::ChildProcess caller(
         "/usr/bin/setpriv",
         {"--reuid=65534", "--regid=65534", "--clear-groups", veyra::test::CallerProbe().string(),
-         veyra::platform::Utf8FromWide(veyra::test::kProbeEndpoint)});
+         veyra::platform::Utf16ToUtf8(veyra::test::kProbeEndpoint)});
     ASSERT_TRUE(caller.WaitForOutput("\n"));
     EXPECT_EQ(caller.Output(), "status 0\n");
     EXPECT_EQ(userAsClient, u"nobody");

@@ -1,6 +1,7 @@
 #include "tests/support/Packages.h"
 
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/run/Sandbox.h"
 
@@ -36,7 +37,7 @@ platform::appmodel::PackageIdentity StagePackage(const std::filesystem::path& pr
         throw std::invalid_argument("package metadata not accepted:\n" + metadata);
     }
     const std::filesystem::path folder = prefix / "drive_c" / "Program Files" / "WindowsApps" /
-                                         platform::Utf8FromWide(identity->FullName());
+                                         platform::Utf16ToUtf8(identity->FullName());
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::create_directories(folder / "lib");
     std::ofstream(folder / "metadata", std::ios::binary) << metadata;

@@ -1,20 +1,18 @@
 #pragma once
-// Runs a program the way a user runs it, its output kept in files.
+// Runs a program the way a user runs it, its output kept in files. Every wait
+// is bounded: a program that does not end in time is killed and the test
+// fails. A sanitizer's report in the program's standard error, or its exit
+// code, fails the test too, whatever exit code the test itself expects.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace veyra::test {
 
@@ -26,55 +24,52 @@ struct ToolRun {
     std::string err;
 };
 
+// Long enough for any tool run of the tests under the sanitizers.
+inline constexpr std::chrono::seconds kToolTimeLimit{90};
+
 inline std::string FileContent(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `program` with `arguments` in this process's environment; its standard
-// output and error go through files in `scratch`. A program still running at
-// the time limit is killed.
-inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& scratch,
-                       std::chrono::seconds limit = std::chrono::seconds(300))
-{
-    const std::filesystem::path out = scratch / "tool-out.txt";
-    const std::filesystem::path err = scratch / "tool-err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ToolRun run;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (ended == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-        } else if (ended == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
-        } else if (ended == pid && WIFSIGNALED(status)) {
-            run.endSignal = WTERMSIG(status);
-        }
-    }
-    run.out = FileContent(out);
-    run.err = FileContent(err);
-    return run;
-}
+// One started program. The destructor kills and reaps one still running.
+class RunningTool {
+public:
+    // Starts `program` with `arguments` in this process's environment; its
+    // standard output and error go to files in `scratch`.
+    RunningTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::filesystem::path& scratch);
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const;
+
+    // Polls `ready` until it holds or the program ends, at most `limit`; true
+    // when it held.
+    bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);
+    // What the program has written to its standard error so far.
+    std::string ErrSoFar() const;
+    // The file that takes its standard output.
+    const std::filesystem::path& OutputFile() const { return out_; }
+
+    // Waits for the end, at most `limit`, and kills the program after that.
+    ToolRun Finish(std::chrono::seconds limit = kToolTimeLimit);
+
+private:
+    bool Reap(bool block);
+
+    std::string program_;
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::filesystem::path& scratch, std::chrono::seconds limit = kToolTimeLimit);
 
 }  // namespace veyra::test

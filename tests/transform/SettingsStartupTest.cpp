@@ -106,6 +106,74 @@ TEST_F(SettingsStartupTest, ShortValueWithForeignVersionIsStoredButInert)
     ExpectNotApplied();
 }
 
+// A value of the wrong type or size, as veyra-reg add stores one: the start-up
+// does what the stored rules say for it, no more. A whole record is taken
+// whatever its type; a shorter value's bytes start the record it stores and
+// applies, which the version check then refuses or takes; a longer one is
+// logged and replaced by the defaults, never half taken.
+struct DamagedValue {
+    const char* name;
+    DWORD type;
+    std::string stored;
+    std::string record;  // what the start-up applies, and stores when it is no whole record
+    DWORD storedType;    // the type of the value afterwards
+    bool applied;
+    std::string logged;
+};
+
+void PrintTo(const DamagedValue& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class DamagedSettingsValue : public SettingsStartupTest,
+                             public ::testing::WithParamInterface<DamagedValue> {};
+
+TEST_P(DamagedSettingsValue, FollowsTheStoredRules)
+{
+    const DamagedValue& value = GetParam();
+    StoreValue(value.type, value.stored);
+    InitSettings();
+    std::string bytes;
+    DWORD type = REG_NONE;
+    ASSERT_EQ(ReadValue(bytes, &type), veyra::test::kSuccess);
+    EXPECT_EQ(bytes, value.record);
+    EXPECT_EQ(type, value.storedType);
+    if (value.applied) {
+        ExpectApplied(value.record);
+    } else {
+        ExpectNotApplied();
+    }
+    EXPECT_TRUE(log_->contains(value.logged)) << value.logged;
+}
+
+std::string Utf16Bytes(const std::u16string& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+const std::string kDefaults = RecordBytes(DmftSettings{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DamagedSettingsValue,
+    ::testing::Values(
+        // veyra-reg add ... /v 1.2 /t REG_SZ /d hello: twelve bytes over the
+        // version numbers and the version text, which is then "o".
+        DamagedValue{"TextHello", REG_SZ, Utf16Bytes(std::u16string(u"hello") + u'\0'),
+                     Utf16Bytes(std::u16string(u"hello") + u'\0') + kDefaults.substr(12),
+                     REG_BINARY, false,
+                     " DMFT version doesn't match, self version:1.0.0, client:o"},
+        DamagedValue{"DwordOverTheMajorVersion", REG_DWORD, std::string("\x07\0\0\0", 4),
+                     std::string("\x07\0\0\0", 4) + kDefaults.substr(4), REG_BINARY, true,
+                     "settings size not match ,4, 112"},
+        DamagedValue{"WholeRecordAsText", REG_SZ, RecordBytes(MarkedRecord()),
+                     RecordBytes(MarkedRecord()), REG_SZ, true, "ulRotate_Status:1025"},
+        DamagedValue{"LongerBinary", REG_BINARY, RecordBytes(MarkedRecord()) + "more", kDefaults,
+                     REG_BINARY, true, "RegQueryValueEx Failed, errorcode:234 , lastError:0"},
+        DamagedValue{"EmptyBinary", REG_BINARY, "", kDefaults, REG_BINARY, true,
+                     "settings size not match ,0, 112"}),
+    [](const ::testing::TestParamInfo<DamagedValue>& info) { return info.param.name; });
+
 TEST_F(SettingsStartupTest, UnusableRegistryStillAppliesTheDefaults)
 {
     prefix_.WriteFile("blocker", "a file where a folder would be");

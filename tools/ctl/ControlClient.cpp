@@ -3,6 +3,7 @@
 #include "platform/prefix/Prefix.h"
 #include "platform/rpc/Rpc.h"
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "veyra/DmftRpc.h"
 
 namespace veyra::ctl {
@@ -78,7 +79,7 @@ Outcome RunCommand(const Command& command, const std::string& msg)
     if (const RPC_STATUS status = binding.Open(); status != RPC_S_OK) {
         return Failure(status);
     }
-    const std::u16string client = platform::WideFromUtf8(command.client);
+    const std::u16string client = platform::Utf8ToUtf16(command.client);
     WCHAR greeting[64] = {};
     RpcContextHandle context = nullptr;
     if (const RPC_STATUS status =
@@ -86,7 +87,7 @@ Outcome RunCommand(const Command& command, const std::string& msg)
         status != RPC_S_OK) {
         return Failure(status);
     }
-    const std::u16string message = platform::WideFromUtf8(msg);
+    const std::u16string message = platform::Utf8ToUtf16(msg);
     std::int32_t length = 0;
     WCHAR* reply = nullptr;
     std::int32_t result = 0;
@@ -104,7 +105,7 @@ Outcome RunCommand(const Command& command, const std::string& msg)
         // The reply's length counts its terminator.
         outcome.reply = reply == nullptr || length <= 0
                             ? std::string()
-                            : platform::Utf8FromWide(
+                            : platform::Utf16ToUtf8(
                                   std::u16string_view(reply, static_cast<std::size_t>(length - 1)));
     }
     MIDL_user_free(reply);

@@ -1,5 +1,6 @@
 #include "tools/ctl/Options.h"
 
+#include "tools/common/Conventions.h"
 #include "veyra/DmftRpc.h"
 
 #include <charconv>
@@ -17,6 +18,13 @@ constexpr Named kPlainCommands[] = {
     {"max-resolution", GetMaxResolution},
     {"settings", GetSettings},
 };
+
+ParsedCommand Accept(const Command& command)
+{
+    ParsedCommand parsed;
+    parsed.command = command;
+    return parsed;
+}
 
 ParsedCommand Fail(std::string error)
 {
@@ -56,9 +64,10 @@ ParsedCommand ParseCommand(const std::vector<std::string_view>& arguments)
     std::vector<std::string_view> words;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
+        if (tools::AsksForHelp(argument) || tools::AsksForVersion(argument)) {
             ParsedCommand parsed;
-            parsed.help = true;
+            parsed.help = tools::AsksForHelp(argument);
+            parsed.version = !parsed.help;
             return parsed;
         }
         if (argument == "--client") {
@@ -85,7 +94,7 @@ ParsedCommand ParseCommand(const std::vector<std::string_view>& arguments)
                 return Fail(std::string(name) + " takes no arguments");
             }
             command.cmd = plain.cmd;
-            return ParsedCommand{command, false, {}};
+            return Accept(command);
         }
     }
     if (name == "set-settings") {
@@ -95,7 +104,7 @@ ParsedCommand ParseCommand(const std::vector<std::string_view>& arguments)
         command.cmd = SetSettings;
         command.source = SourceOf(words[1]);
         command.msg = words[1];
-        return ParsedCommand{command, false, {}};
+        return Accept(command);
     }
     if (name == "exec") {
         if (extra < 1 || extra > 2) {
@@ -109,7 +118,7 @@ ParsedCommand ParseCommand(const std::vector<std::string_view>& arguments)
         if (extra == 2) {
             command.msg = words[2];
         }
-        return ParsedCommand{command, false, {}};
+        return Accept(command);
     }
     return Fail("unknown command " + std::string(name));
 }
@@ -133,7 +142,8 @@ std::string Usage()
            "\n"
            "Options:\n"
            "  --client TEXT          the client text the transform logs (default veyra-ctl)\n"
-           "  --help                 this text\n"
+           "  --help, -h, /?         this text\n"
+           "  --version              the version\n"
            "\n"
            "Exit status: 0 a reply was printed, 1 the call failed, 2 bad usage, 3 no\n"
            "transform is serving, 4 access denied, 5 the transform went away.\n";

@@ -23,8 +23,9 @@ struct Command {
 };
 
 struct ParsedCommand {
-    std::optional<Command> command;  // none when help was asked for or on error
+    std::optional<Command> command;  // none when help or the version was asked for, or on error
     bool help = false;
+    bool version = false;
     std::string error;
 };
 

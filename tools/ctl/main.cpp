@@ -1,6 +1,7 @@
 // veyra-ctl: the companion control client. It sends one command to the Veyra
 // transform of the platform prefix and prints the JSON reply.
 
+#include "tools/common/Conventions.h"
 #include "tools/ctl/ControlClient.h"
 #include "tools/ctl/Options.h"
 
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
         const ParsedCommand parsed = ParseCommand(arguments);
         if (parsed.help) {
             std::fputs(Usage().c_str(), stdout);
+            return kExitReply;
+        }
+        if (parsed.version) {
+            std::fputs(veyra::tools::VersionText("veyra-ctl").c_str(), stdout);
             return kExitReply;
         }
         if (!parsed.command) {

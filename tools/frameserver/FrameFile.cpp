@@ -2,39 +2,105 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace veyra::frameserver {
 
-bool FrameFile::Open(const std::string& path, std::string& error)
+namespace {
+
+std::string Reason(int error)
 {
-    errno = 0;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        error =
-            "cannot create " + path + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    return std::strerror(error);
+}
+
+}  // namespace
+
+FrameFile::~FrameFile()
+{
+    Discard();
+}
+
+bool FrameFile::Prepare(const std::string& path, std::string& error)
+{
+    if (path == kStandardOutput) {
+        shown_ = "standard output";
+        if (isatty(STDOUT_FILENO) == 1) {
+            error =
+                "--output -: standard output is a terminal; send it to a file or a player, "
+                "for example | ffplay -f mjpeg -";
+            return false;
+        }
+        // The frames keep the real standard output to themselves; anything
+        // else printed there (the transform's own failure lines) goes to
+        // standard error.
+        descriptor_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (descriptor_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            error = "cannot take standard output for the frames: " + Reason(errno);
+            return false;
+        }
+        return true;
+    }
+    shown_ = path;
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        // A device or a pipe is no file to replace: /dev/null stays itself.
+        device_ = path;
+        return true;
+    }
+    return file_.Open(path, error);
+}
+
+bool FrameFile::Start(std::string& error)
+{
+    if (device_.empty() || descriptor_ >= 0) {
+        return true;
+    }
+    descriptor_ = open(device_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        error = "cannot write " + shown_ + ": " + Reason(errno);
         return false;
     }
     return true;
 }
 
-bool FrameFile::Write(Bytes frame)
+bool FrameFile::Write(Bytes frame, std::string& error)
 {
-    out_.write(reinterpret_cast<const char*>(frame.data()),
-               static_cast<std::streamsize>(frame.size()));
-    return static_cast<bool>(out_);
+    return file_.IsOpen() ? file_.Write(frame, error) : WriteAll(descriptor_, frame, shown_, error);
 }
 
-bool FrameFile::Close()
+bool FrameFile::Finish(std::string& error)
 {
-    out_.close();
-    return static_cast<bool>(out_);
+    if (file_.IsOpen()) {
+        return file_.Commit(error);
+    }
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (descriptor >= 0 && close(descriptor) != 0 && errno != EINTR) {
+        error = "cannot write " + shown_ + ": " + Reason(errno);
+        return false;
+    }
+    return true;
 }
 
-bool WriteSnapshot(const std::string& path, FrameFormat format, Bytes frame, PixelSize expected,
-                   PixelSize fallback, std::string& error)
+bool FrameFile::Discard()
+{
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+    return file_.Discard();
+}
+
+bool SnapshotFile::Write(FrameFormat format, Bytes frame, PixelSize expected, PixelSize fallback,
+                         std::string& error)
 {
     cv::Mat image;
     if (format == FrameFormat::Mjpg) {
@@ -56,15 +122,17 @@ bool WriteSnapshot(const std::string& path, FrameFormat format, Bytes frame, Pix
         }
         UnpackYuy2(frame, size, image);
     }
+    std::vector<std::uint8_t> png;
     try {
-        if (cv::imwrite(path, image)) {
-            return true;
+        if (!cv::imencode(".png", image, png)) {
+            error = "the last output frame cannot be made a PNG image";
+            return false;
         }
-        error = "cannot write " + path;
     } catch (const std::exception& failure) {
-        error = "cannot write " + path + ": " + failure.what();
+        error = std::string("the last output frame cannot be made a PNG image: ") + failure.what();
+        return false;
     }
-    return false;
+    return file_.Write(png, error) && file_.Commit(error);
 }
 
 }  // namespace veyra::frameserver

@@ -82,9 +82,8 @@ private:
         }
         ++report_.framesOut;
         report_.lastOutput = ComPtr<IMFSample>(sample);
-        if (output_.IsOpen() && !output_.Write(frame.View())) {
-            report_.writeError =
-                "the output file stopped taking frames at frame " + std::to_string(index + 1);
+        if (output_.IsOpen() && !output_.Write(frame.View(), report_.writeError)) {
+            report_.writeError += " (at frame " + std::to_string(index + 1) + ")";
             return false;
         }
         return true;
@@ -113,11 +112,17 @@ PumpReport PumpFrames(IMFTransform* transform, CameraSource& camera, const PumpP
     Pump pump(transform, camera, plan, output);
     const auto started = Clock::now();
     std::uint64_t done = 0;
-    while (done < plan.frames && pump.Frame(done)) {
+    int stoppedBy = 0;
+    while (plan.frames == 0 || done < plan.frames) {
+        stoppedBy = plan.stopRequested();
+        if (stoppedBy != 0 || !pump.Frame(done)) {
+            break;
+        }
         progress.Update(++done);
     }
     progress.Finish(done);
     PumpReport report = pump.Take();
+    report.stoppedBy = stoppedBy;
     report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     return report;
 }

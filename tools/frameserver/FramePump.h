@@ -10,13 +10,16 @@
 #include "tools/frameserver/StageTimes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace veyra::frameserver {
 
 struct PumpPlan {
-    std::uint32_t frames = 0;
+    std::uint32_t frames = 0;  // 0: until a stop is asked for
+    // Asked before every frame; a signal number ends the stream.
+    std::function<int()> stopRequested = [] { return 0; };
     // The maximum length of each camera buffer: the transform writes its
     // output into the camera's own buffer, so this leaves room for it.
     DWORD bufferCapacity = 0;
@@ -39,7 +42,8 @@ struct PumpReport {
     StageTimes processOutput;
     StageTimes writing;
     double seconds = 0.0;
-    std::string writeError;        // set when the output file stopped taking frames
+    int stoppedBy = 0;             // the signal that ended the stream before its planned end
+    std::string writeError;        // set when the output stopped taking frames
     ComPtr<IMFSample> lastOutput;  // for the snapshot
 };
 

@@ -16,9 +16,6 @@ struct TypeFormat {
     PixelSize size;
     UINT32 numerator = 0;
     UINT32 denominator = 0;
-
-    // Whole frames per second, as the transform compares rates.
-    UINT32 WholeRate() const { return denominator == 0 ? 0 : numerator / denominator; }
 };
 
 std::optional<TypeFormat> Read(IMFMediaType* type)
@@ -60,26 +57,27 @@ HRESULT EnumerateTypes(Enumerate enumerate, std::vector<Offered>& offered)
     }
 }
 
-bool Matches(const TypeFormat& format, const GUID& subtype, PixelSize size, std::uint32_t fps)
+bool Matches(const TypeFormat& format, const GUID& subtype, PixelSize size, FrameRate rate)
 {
-    return format.subtype == subtype && format.size == size && format.WholeRate() == fps;
+    return format.subtype == subtype && format.size == size &&
+           SameRate({format.numerator, format.denominator}, rate);
 }
 
 const Offered* Find(const std::vector<Offered>& offered, const GUID& subtype, PixelSize size,
-                    std::uint32_t fps)
+                    FrameRate rate)
 {
     for (const Offered& type : offered) {
-        if (Matches(type.format, subtype, size, fps)) {
+        if (Matches(type.format, subtype, size, rate)) {
             return &type;
         }
     }
     return nullptr;
 }
 
-std::string Wanted(FrameFormat format, PixelSize size, std::uint32_t fps)
+std::string Wanted(FrameFormat format, PixelSize size, FrameRate rate)
 {
     return std::string(FormatName(format)) + " " + std::to_string(size.width) + "x" +
-           std::to_string(size.height) + " at " + std::to_string(fps) + " fps";
+           std::to_string(size.height) + " at " + RateText(rate) + " fps";
 }
 
 std::string Describe(const TypeFormat& format)
@@ -164,7 +162,7 @@ Negotiation ReadBack(IMFTransform* transform, PixelSize camera)
 }  // namespace
 
 Negotiation Negotiate(IMFTransform* transform, FrameFormat format, PixelSize camera,
-                      PixelSize output, std::uint32_t fps)
+                      PixelSize output, FrameRate rate)
 {
     std::vector<Offered> outputs;
     HRESULT hr = EnumerateTypes(
@@ -176,9 +174,9 @@ Negotiation Negotiate(IMFTransform* transform, FrameFormat format, PixelSize cam
         return Failed(hr, "GetOutputAvailableType");
     }
     const GUID subtype = SubtypeOf(format);
-    const Offered* outputType = Find(outputs, subtype, output, fps);
+    const Offered* outputType = Find(outputs, subtype, output, rate);
     if (outputType == nullptr) {
-        return NotOffered(outputs, "output", Wanted(format, output, fps));
+        return NotOffered(outputs, "output", Wanted(format, output, rate));
     }
     std::vector<Offered> inputs;
     hr = EnumerateTypes(
@@ -189,9 +187,9 @@ Negotiation Negotiate(IMFTransform* transform, FrameFormat format, PixelSize cam
     if (FAILED(hr)) {
         return Failed(hr, "GetInputAvailableType");
     }
-    const Offered* inputType = Find(inputs, subtype, camera, fps);
+    const Offered* inputType = Find(inputs, subtype, camera, rate);
     if (inputType == nullptr) {
-        return NotOffered(inputs, "input", Wanted(format, camera, fps));
+        return NotOffered(inputs, "input", Wanted(format, camera, rate));
     }
     hr = transform->SetInputType(0, inputType->type.Get(), 0);
     if (FAILED(hr)) {

@@ -6,6 +6,7 @@
 
 #include "platform/mf/Transform.h"
 #include "tools/frameserver/FrameCodec.h"
+#include "tools/frameserver/FrameRate.h"
 #include "tools/frameserver/Options.h"
 
 #include <optional>
@@ -29,6 +30,6 @@ struct Negotiation {
 };
 
 Negotiation Negotiate(IMFTransform* transform, FrameFormat format, PixelSize camera,
-                      PixelSize output, std::uint32_t fps);
+                      PixelSize output, FrameRate rate);
 
 }  // namespace veyra::frameserver

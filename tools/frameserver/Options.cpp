@@ -1,5 +1,6 @@
 #include "tools/frameserver/Options.h"
 
+#include "tools/common/Conventions.h"
 #include "tools/frameserver/CameraModels.h"
 
 #include <cctype>
@@ -60,11 +61,16 @@ bool EndsWithPng(std::string_view path)
 std::string OfferedText(const Options& options)
 {
     std::set<std::pair<std::uint32_t, std::uint32_t>> sizes;
-    std::set<std::uint32_t, std::greater<>> rates;
+    // Fastest first, each rate once however its type writes it.
+    const auto faster = [](FrameRate a, FrameRate b) {
+        return std::uint64_t{a.numerator} * b.denominator >
+               std::uint64_t{b.numerator} * a.denominator;
+    };
+    std::set<FrameRate, decltype(faster)> rates(faster);
     for (const auto& format : CameraFormats(options.camera)) {
         if (format.subtype == SubtypeOf(options.format)) {
             sizes.insert({format.width, format.height});
-            rates.insert(WholeRate(format));
+            rates.insert(RateOf(format));
         }
     }
     std::ostringstream text;
@@ -73,13 +79,13 @@ std::string OfferedText(const Options& options)
         text << separator << width << 'x' << height;
         separator = ", ";
     }
-    if (UpscaledOutputPossible(options.camera, options.format, options.fps)) {
+    if (UpscaledOutputPossible(options.camera, options.format, options.rate)) {
         text << " (and 1920x1080 as the transform's upscaled output)";
     }
     text << " at ";
     separator = "";
-    for (const std::uint32_t rate : rates) {
-        text << separator << rate;
+    for (const FrameRate rate : rates) {
+        text << separator << RateText(rate);
         separator = " or ";
     }
     text << " fps";
@@ -95,15 +101,33 @@ std::string CheckFrameSize(const Options& options)
     } else if (options.format == FrameFormat::Yuy2 && options.width % 2 != 0) {
         problem << "--size " << options.width << 'x' << options.height
                 << ": a YUY2 frame packs pixels in pairs, so its width must be even";
-    } else if (options.fps == 0) {
-        problem << "--fps 0: the frame rate must be at least 1";
     } else if (!CameraOffers(options.camera, options.format, options.width, options.height,
-                             options.fps)) {
+                             options.rate)) {
         problem << "the " << CameraName(options.camera) << " webcam does not stream "
                 << FormatName(options.format) << ' ' << options.width << 'x' << options.height
-                << " at " << options.fps << " fps; it offers " << OfferedText(options);
+                << " at " << RateText(options.rate) << " fps; it offers " << OfferedText(options);
     }
     return problem.str();
+}
+
+// The format's own name and the names other video tools give it, in any case.
+std::optional<FrameFormat> FormatNamed(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* mjpg : {"mjpg", "mjpeg"}) {
+        if (lower == mjpg) {
+            return FrameFormat::Mjpg;
+        }
+    }
+    for (const char* yuy2 : {"yuy2", "yuyv", "yuyv422"}) {
+        if (lower == yuy2) {
+            return FrameFormat::Yuy2;
+        }
+    }
+    return std::nullopt;
 }
 
 class Parser {
@@ -116,8 +140,12 @@ public:
         Options options;
         for (next_ = 0; next_ < arguments_.size() && error_.empty();) {
             std::string_view argument = arguments_[next_++];
-            if (argument == "--help" || argument == "-h") {
+            if (tools::AsksForHelp(argument)) {
                 result.help = true;
+                return result;
+            }
+            if (tools::AsksForVersion(argument)) {
+                result.version = true;
                 return result;
             }
             std::optional<std::string_view> inlineValue;
@@ -142,12 +170,14 @@ public:
 private:
     void Apply(std::string_view name, std::optional<std::string_view> inlineValue, Options& options)
     {
-        if (name == "--overlay" || name == "--quiet") {
+        if (name == "--overlay" || name == "--no-overlay" || name == "--quiet") {
             if (inlineValue) {
                 Fail(std::string(name) + " takes no value");
-                return;
+            } else if (name == "--quiet") {
+                options.quiet = true;
+            } else {
+                options.overlay = name == "--overlay";
             }
-            (name == "--overlay" ? options.overlay : options.quiet) = true;
             return;
         }
         if (!IsValueOption(name)) {
@@ -184,12 +214,10 @@ private:
     {
         const std::string shown = std::string(name) + " " + std::string(value);
         if (name == "--format") {
-            if (value == "mjpg") {
-                options.format = FrameFormat::Mjpg;
-            } else if (value == "yuy2") {
-                options.format = FrameFormat::Yuy2;
+            if (const auto format = FormatNamed(value)) {
+                options.format = *format;
             } else {
-                Fail(shown + ": the format is mjpg or yuy2");
+                Fail(shown + ": the format is mjpg (also MJPG, mjpeg) or yuy2 (also YUY2, yuyv)");
             }
         } else if (name == "--size") {
             if (const auto size = ParseSize(value)) {
@@ -199,12 +227,14 @@ private:
                 Fail(shown + ": the size is WIDTHxHEIGHT in pixels, for example 1280x720");
             }
         } else if (name == "--fps") {
-            SetCount(shown, value, options.fps);
+            if (const auto rate = ParseFrameRate(value)) {
+                options.rate = *rate;
+            } else {
+                Fail(shown +
+                     ": the frame rate is a number above 0: N, N/D or a decimal such as 29.97");
+            }
         } else if (name == "--frames") {
             SetCount(shown, value, options.frames);
-            if (error_.empty() && options.frames == 0) {
-                Fail(shown + ": at least one frame is needed");
-            }
         } else if (name == "--linger") {
             SetCount(shown, value, options.lingerSeconds);
         } else if (name == "--camera") {
@@ -264,29 +294,38 @@ std::string Usage()
            "Streams camera frames through the registered Veyra transform, as the camera\n"
            "frame server does, and reports how long each stage took.\n"
            "\n"
-           "  --format mjpg|yuy2  the camera's frame format (default mjpg)\n"
+           "  --format mjpg|yuy2  the camera's frame format, in any case; mjpeg and yuyv\n"
+           "                      are taken too (default mjpg)\n"
            "  --size WxH          the frame size (default 1280x720)\n"
-           "  --fps N             the frame rate (default 30)\n"
+           "  --fps RATE          the frame rate: N, N/D or a decimal, 29.97 being\n"
+           "                      30000/1001 (default 30)\n"
            "  --camera 720p|1080p the webcam whose types the camera offers (default 720p);\n"
            "                      over the 720p webcam, 1920x1080 is the transform's\n"
            "                      upscaled output of its 1280x720 frames\n"
-           "  --frames N          how many frames to stream (default 300)\n"
+           "  --frames N          how many frames to stream (default 300); 0 streams until\n"
+           "                      interrupted\n"
            "  --clip FILE         play FILE (concatenated JPEGs for mjpg, raw frames for\n"
            "                      yuy2) instead of the built-in moving scene; it repeats\n"
            "                      when it is shorter than --frames\n"
            "  --output FILE       write the output frames to FILE (concatenated JPEGs or\n"
-           "                      raw YUY2)\n"
+           "                      raw YUY2); - writes them to standard output\n"
            "  --snapshot FILE.png write the last output frame as a PNG image\n"
            "  --overlay           switch the overlay text on in the stored settings before\n"
            "                      the transform starts, as a companion application would;\n"
            "                      like any setting it stays on for later runs\n"
+           "  --no-overlay        switch it off again in the stored settings\n"
            "  --quiet             no progress line\n"
            "  --linger SECONDS    keep the transform SECONDS after the stream ends, so that\n"
            "                      its control server still answers (veyra-ctl status)\n"
+           "  --help, -h, /?      this text\n"
+           "  --version           the version\n"
            "\n"
            "Frames are pumped as fast as the transform takes them; their time stamps\n"
-           "follow the chosen rate. Exit status: 0 when every frame came through, 1 when\n"
-           "the transform could not be set up or a frame failed, 2 for bad options.\n";
+           "follow the chosen rate. The progress line and the summary go to standard\n"
+           "error. Ctrl-C or SIGTERM ends the stream after the current frame, with the\n"
+           "summary, the output and the snapshot as at a planned end.\n"
+           "Exit status: 0 when every frame came through, 1 when the transform could not\n"
+           "be set up or a frame failed, 2 for bad options.\n";
 }
 
 const char* FormatName(FrameFormat format)

@@ -3,6 +3,8 @@
 // "veyra-frameserver" streams 300 frames of the built-in scene as 1280x720 MJPG
 // at 30 frames per second from a 720p webcam.
 
+#include "tools/frameserver/FrameRate.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,13 +20,14 @@ struct Options {
     FrameFormat format = FrameFormat::Mjpg;
     std::uint32_t width = 1280;
     std::uint32_t height = 720;
-    std::uint32_t fps = 30;
+    FrameRate rate;  // 30 frames per second
     CameraModel camera = CameraModel::Webcam720p;
-    std::uint32_t frames = 300;
-    std::string clip;      // empty: the built-in scene
-    std::string output;    // empty: the frames are not kept
-    std::string snapshot;  // empty: no snapshot
-    bool overlay = false;
+    std::uint32_t frames = 300;  // 0: until interrupted
+    std::string clip;            // empty: the built-in scene
+    std::string output;          // empty: the frames are not kept; "-": standard output
+    std::string snapshot;        // empty: no snapshot
+    // Sets or clears the overlay in the stored settings; none leaves them.
+    std::optional<bool> overlay;
     bool quiet = false;
     // Seconds the transform is kept after the stream ends, so that its
     // control server can still be asked.
@@ -32,8 +35,9 @@ struct Options {
 };
 
 struct ParsedOptions {
-    std::optional<Options> options;  // none when help was asked for or on error
+    std::optional<Options> options;  // none when help or the version was asked for, or on error
     bool help = false;
+    bool version = false;
     std::string error;
 };
 

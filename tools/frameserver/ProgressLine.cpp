@@ -40,8 +40,14 @@ void ProgressLine::Draw(std::uint64_t done, std::chrono::steady_clock::time_poin
     const double rate = seconds > 0.0 ? done / seconds : 0.0;
     // The carriage return redraws the line in place; the blanks cover a longer
     // previous text.
-    std::fprintf(terminal_, "\rframe %llu/%llu  %.1f fps   ", static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_), rate);
+    if (total_ == 0) {
+        std::fprintf(terminal_, "\rframe %llu  %.1f fps   ", static_cast<unsigned long long>(done),
+                     rate);
+    } else {
+        std::fprintf(terminal_, "\rframe %llu/%llu  %.1f fps   ",
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                     rate);
+    }
     std::fflush(terminal_);
     lastDrawn_ = now;
 }

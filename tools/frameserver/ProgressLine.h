@@ -10,8 +10,8 @@ namespace veyra::frameserver {
 
 class ProgressLine {
 public:
-    // Draws nothing unless `enabled`.
-    ProgressLine(bool enabled, std::uint64_t total, std::FILE* terminal = stdout);
+    // Draws nothing unless `enabled`; a total of 0 is no planned end.
+    ProgressLine(bool enabled, std::uint64_t total, std::FILE* terminal = stderr);
 
     void Update(std::uint64_t done);
     // Leaves the last state on its own line.

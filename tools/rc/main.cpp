@@ -3,6 +3,7 @@
 //
 //   veyra-rc [-I FOLDER]... -o OUTPUT.cpp [-d DEPFILE] LIST
 
+#include "tools/common/Conventions.h"
 #include "tools/rc/ResourceImage.h"
 #include "tools/rc/ResourceList.h"
 
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: veyra-rc [-I FOLDER]... -o OUTPUT.cpp [-d DEPFILE] LIST\n"
+    "Compiles a module's resource list into the C++ source that embeds its\n"
+    "resources in the module.\n"
+    "  -I FOLDER   a folder to find the files the list names in (more than one may be given)\n"
+    "  -o FILE     the C++ source to write\n"
+    "  -d FILE     a make rule naming every file the output depends on\n"
+    "  --help, -h, /?  this text; --version the version\n";
 
 struct Options {
     std::vector<std::filesystem::path> includeFolders;
@@ -43,7 +53,8 @@ Options ReadOptions(int argc, char** argv)
         }
     }
     if (options.output.empty() || options.list.empty()) {
-        throw std::runtime_error("usage: veyra-rc [-I FOLDER]... -o OUTPUT.cpp [-d DEPFILE] LIST");
+        throw std::runtime_error(
+            "an output and a list are needed; \"veyra-rc --help\" shows the usage");
     }
     return options;
 }
@@ -83,6 +94,14 @@ void Write(const std::filesystem::path& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && veyra::tools::AsksForHelp(argv[1])) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && veyra::tools::AsksForVersion(argv[1])) {
+        std::cout << veyra::tools::VersionText("veyra-rc");
+        return 0;
+    }
     try {
         const Options options = ReadOptions(argc, argv);
         const veyra::rc::ResourceList list =

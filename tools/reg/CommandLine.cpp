@@ -1,6 +1,8 @@
 #include "tools/reg/CommandLine.h"
 
-#include "tools/reg/Utf16Text.h"
+#include "platform/text/Utf.h"
+#include "tools/common/Conventions.h"
+#include "tools/reg/AsciiCase.h"
 
 namespace veyra::reg {
 namespace {
@@ -15,10 +17,10 @@ bool IsOption(const std::string& argument, std::string_view name)
 
 std::optional<Operation> OperationOf(const std::string& name)
 {
-    const std::pair<const char*, Operation> operations[] = {{"query", Operation::Query},
-                                                            {"add", Operation::Add},
-                                                            {"delete", Operation::Delete},
-                                                            {"export", Operation::Export}};
+    const std::pair<const char*, Operation> operations[] = {
+        {"query", Operation::Query},   {"add", Operation::Add},       {"delete", Operation::Delete},
+        {"export", Operation::Export}, {"import", Operation::Import},
+    };
     for (const auto& [text, operation] : operations) {
         if (EqualsIgnoringCase(name, text)) {
             return operation;
@@ -41,7 +43,7 @@ bool ReadOptions(const std::vector<std::string>& arguments, std::size_t first, C
         const bool hasNext = i + 1 < arguments.size();
         const bool exportOnly = op == Operation::Export;
         if (!exportOnly && IsOption(argument, "v") && hasNext && !command.valueName) {
-            command.valueName = ToUtf16(arguments[++i]);
+            command.valueName = platform::Utf8ToUtf16(arguments[++i]);
         } else if (!exportOnly && IsOption(argument, "ve") && !command.valueName) {
             command.valueName = u"";
         } else if (op == Operation::Delete && IsOption(argument, "va") && !command.allValues) {
@@ -49,6 +51,8 @@ bool ReadOptions(const std::vector<std::string>& arguments, std::size_t first, C
         } else if (op == Operation::Add && IsOption(argument, "t") && hasNext &&
                    !command.typeText) {
             command.typeText = arguments[++i];
+        } else if (op == Operation::Query && IsOption(argument, "s") && !command.subtree) {
+            command.subtree = true;
         } else if (op == Operation::Add && IsOption(argument, "s") && hasNext && !separatorGiven &&
                    arguments[i + 1].size() == 1) {
             command.separator = arguments[++i];
@@ -76,7 +80,11 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
                                         std::string& error)
 {
     Command command;
-    if (arguments.size() == 1 && IsOption(arguments[0], "?")) {
+    if (arguments.size() == 1 && tools::AsksForHelp(arguments[0])) {
+        return command;
+    }
+    if (arguments.size() == 1 && tools::AsksForVersion(arguments[0])) {
+        command.operation = Operation::Version;
         return command;
     }
     const std::optional<Operation> operation =
@@ -85,7 +93,19 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
         error = kInvalidSyntax;
         return std::nullopt;
     }
+    if (arguments.size() == 2 && tools::AsksForHelp(arguments[1])) {
+        command.helpFor = *operation;
+        return command;
+    }
     command.operation = *operation;
+    if (command.operation == Operation::Import) {
+        if (arguments.size() != 2 || arguments[1].empty()) {
+            error = kInvalidSyntax;
+            return std::nullopt;
+        }
+        command.file = arguments[1];
+        return command;
+    }
     command.keyText = arguments[1];
     const std::optional<KeyName> key = ParseKeyName(arguments[1]);
     if (!key) {

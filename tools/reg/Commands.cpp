@@ -1,13 +1,23 @@
 #include "tools/reg/Commands.h"
 
 #include "platform/com/HResult.h"
+#include "platform/prefix/Prefix.h"
+#include "platform/registry/RegistryTransaction.h"
+#include "platform/text/CaseFolding.h"
+#include "platform/text/Utf.h"
+#include "tools/common/Conventions.h"
+#include "tools/common/RegistryAdvice.h"
 #include "tools/reg/KeyContents.h"
 #include "tools/reg/RegFile.h"
-#include "tools/reg/Utf16Text.h"
+#include "tools/reg/RegFileReader.h"
+#include "tools/reg/Usage.h"
 #include "tools/reg/ValueText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace veyra::reg {
 namespace {
@@ -15,26 +25,6 @@ namespace {
 constexpr LONG kSuccess = static_cast<LONG>(ERROR_SUCCESS);
 constexpr LONG kNotFound = static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 constexpr const char* kCompleted = "The operation completed successfully.\n";
-
-constexpr const char* kUsage = R"(The registry of the platform prefix.
-
-  veyra-reg query  KEY [/v NAME | /ve]
-  veyra-reg add    KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]
-  veyra-reg delete KEY [/v NAME | /ve | /va] /f
-  veyra-reg export KEY FILE [/y]
-
-  KEY     HKCU\path or HKCR\path (also HKEY_CURRENT_USER, HKEY_CLASSES_ROOT)
-  /v /ve  a value by name, or the key's default value; /va all of its values
-  /t      REG_SZ (the default), REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD,
-          REG_QWORD, REG_BINARY or REG_NONE
-  /s      the one character between REG_MULTI_SZ strings in DATA ("\0" otherwise)
-  /d      the data: text, a number (decimal or 0x hex) or hex bytes
-  /f /y   overwrite or delete without asking: there is no one to ask here,
-          so without them nothing is overwritten or deleted
-  FILE    a host path; the export is UTF-16LE with a byte-order mark
-
-Exit codes: 0 done, 1 not found or not done, 2 bad arguments.
-)";
 
 // Closes the handle it holds when it goes.
 class KeyHandle {
@@ -80,12 +70,36 @@ std::string ErrorText(LONG code)
 int Fail(std::ostream& err, LONG code)
 {
     err << "ERROR: " << ErrorText(code) << '\n';
+    if (tools::IsUnreadableRegistry(code)) {
+        err << tools::DamagedRegistryAdvice() << '\n';
+    }
     return kExitFailure;
+}
+
+// A read of a prefix that is not there would show an empty registry, which is
+// not what the prefix holds: it is refused, naming the folder.
+bool PrefixReadable(std::ostream& err)
+{
+    const std::filesystem::path prefix = platform::PrefixFolder();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(prefix, error);
+    if (std::filesystem::is_directory(status)) {
+        return true;
+    }
+    if (std::filesystem::exists(status)) {
+        err << "ERROR: The prefix " << prefix.string()
+            << " is not a folder; set VEYRA_PREFIX to the prefix to read.\n";
+    } else {
+        err << "ERROR: The prefix folder " << prefix.string()
+            << " does not exist; set VEYRA_PREFIX to the prefix to read (installing Veyra, or "
+               "adding a key, makes one).\n";
+    }
+    return false;
 }
 
 std::string ShownName(const std::u16string& name)
 {
-    return name.empty() ? "(Default)" : ToUtf8(name);
+    return name.empty() ? "(Default)" : platform::Utf16ToUtf8(name);
 }
 
 void PrintValue(std::ostream& out, const RegistryValue& value)
@@ -94,15 +108,54 @@ void PrintValue(std::ostream& out, const RegistryValue& value)
         << DisplayData(value.type, value.data) << '\n';
 }
 
+// The key and every key below it (query /s): all their values, or the one
+// asked for wherever it is, then how many were found.
+int QuerySubtree(HKEY handle, const Command& command, std::ostream& out, std::ostream& err)
+{
+    std::size_t matches = 0;
+    const LONG result = VisitTree(
+        handle, command.key, [&](const KeyName& name, const std::vector<RegistryValue>& values) {
+            if (!command.valueName) {
+                out << '\n' << platform::Utf16ToUtf8(name.full) << '\n';
+                for (const RegistryValue& value : values) {
+                    PrintValue(out, value);
+                }
+                return;
+            }
+            for (const RegistryValue& value : values) {
+                if (platform::EqualIgnoringCase(value.name, *command.valueName)) {
+                    out << '\n' << platform::Utf16ToUtf8(name.full) << '\n';
+                    PrintValue(out, value);
+                    ++matches;
+                }
+            }
+        });
+    if (result != kSuccess) {
+        return Fail(err, result);
+    }
+    if (!command.valueName) {
+        out << '\n';
+        return kExitSuccess;
+    }
+    out << "\nEnd of search: " << matches << " match(es) found.\n";
+    return matches > 0 ? kExitSuccess : kExitFailure;
+}
+
 int Query(const Command& command, std::ostream& out, std::ostream& err)
 {
+    if (!PrefixReadable(err)) {
+        return kExitFailure;
+    }
     KeyHandle key;
     LONG result =
         RegOpenKeyExW(command.key.root, command.key.subkey.c_str(), 0, KEY_READ, key.Out());
     if (result != kSuccess) {
         return Fail(err, result);
     }
-    const std::string full = ToUtf8(command.key.full);
+    if (command.subtree) {
+        return QuerySubtree(key.Get(), command, out, err);
+    }
+    const std::string full = platform::Utf16ToUtf8(command.key.full);
     if (command.valueName) {
         RegistryValue value;
         result = ReadValue(key.Get(), *command.valueName, value);
@@ -135,7 +188,7 @@ int Query(const Command& command, std::ostream& out, std::ostream& err)
         out << '\n';
     }
     for (const std::u16string& name : subkeys) {
-        out << ToUtf8(SubkeyFullName(command.key, name)) << '\n';
+        out << platform::Utf16ToUtf8(SubkeyFullName(command.key, name)) << '\n';
     }
     return kExitSuccess;
 }
@@ -228,6 +281,9 @@ int Delete(const Command& command, std::ostream& out, std::ostream& err)
 
 int Export(const Command& command, std::ostream& out, std::ostream& err)
 {
+    if (!PrefixReadable(err)) {
+        return kExitFailure;
+    }
     std::error_code ignored;
     if (!command.force && std::filesystem::exists(command.file, ignored)) {
         err << "ERROR: The file \"" << command.file << "\" exists; add /y to overwrite it.\n";
@@ -249,6 +305,48 @@ int Export(const Command& command, std::ostream& out, std::ostream& err)
     return kExitSuccess;
 }
 
+// Every key and value of the file, in one transaction: a file that cannot be
+// read or stored whole changes nothing.
+int Import(const Command& command, std::ostream& out, std::ostream& err)
+{
+    std::ifstream in(command.file, std::ios::binary);
+    if (!in) {
+        err << "ERROR: The file \"" << command.file << "\" cannot be read: " << std::strerror(errno)
+            << ".\n";
+        return kExitFailure;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const ParsedRegFile parsed = ParseRegFile(bytes);
+    if (!parsed.error.empty()) {
+        err << "ERROR: The file \"" << command.file << "\" is no registry file that can be "
+            << "imported: " << parsed.error << ". Nothing was changed.\n";
+        return kExitFailure;
+    }
+    platform::RegistryTransaction transaction;
+    LONG result = transaction.Begin();
+    for (auto section = parsed.sections.begin();
+         result == kSuccess && section != parsed.sections.end(); ++section) {
+        KeyHandle key;
+        result =
+            RegCreateKeyExW(section->key.root, section->key.subkey.c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
+        for (auto value = section->values.begin();
+             result == kSuccess && value != section->values.end(); ++value) {
+            result = RegSetValueExW(key.Get(), value->name.c_str(), 0, value->type,
+                                    reinterpret_cast<const BYTE*>(value->data.data()),
+                                    static_cast<DWORD>(value->data.size()));
+        }
+    }
+    if (result == kSuccess) {
+        result = transaction.Commit();
+    }
+    if (result != kSuccess) {
+        return Fail(err, result);
+    }
+    out << kCompleted;
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int RunCommand(const Command& command, std::ostream& out, std::ostream& err)
@@ -262,8 +360,13 @@ int RunCommand(const Command& command, std::ostream& out, std::ostream& err)
             return Delete(command, out, err);
         case Operation::Export:
             return Export(command, out, err);
+        case Operation::Import:
+            return Import(command, out, err);
         case Operation::Help:
-            out << kUsage;
+            out << UsageOf(command.helpFor);
+            break;
+        case Operation::Version:
+            out << tools::VersionText("veyra-reg");
             break;
     }
     return kExitSuccess;

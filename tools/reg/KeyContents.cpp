@@ -67,4 +67,34 @@ LONG ReadSubkeys(HKEY key, std::vector<std::u16string>& names)
     }
 }
 
+LONG VisitTree(HKEY handle, const KeyName& name, const KeyVisitor& visit)
+{
+    std::vector<RegistryValue> values;
+    std::vector<std::u16string> subkeys;
+    LONG result = ReadValues(handle, values);
+    if (result == kSuccess) {
+        result = ReadSubkeys(handle, subkeys);
+    }
+    if (result != kSuccess) {
+        return result;
+    }
+    visit(name, values);
+    for (const std::u16string& subkey : subkeys) {
+        HKEY child = nullptr;
+        result = RegOpenKeyExW(handle, subkey.c_str(), 0, KEY_READ, &child);
+        if (result != kSuccess) {
+            return result;
+        }
+        const KeyName childName{name.root,
+                                name.subkey.empty() ? subkey : name.subkey + u"\\" + subkey,
+                                SubkeyFullName(name, subkey)};
+        result = VisitTree(child, childName, visit);
+        RegCloseKey(child);
+        if (result != kSuccess) {
+            return result;
+        }
+    }
+    return kSuccess;
+}
+
 }  // namespace veyra::reg

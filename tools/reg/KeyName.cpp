@@ -1,6 +1,7 @@
 #include "tools/reg/KeyName.h"
 
-#include "tools/reg/Utf16Text.h"
+#include "platform/text/Utf.h"
+#include "tools/reg/AsciiCase.h"
 
 namespace veyra::reg {
 namespace {
@@ -30,7 +31,8 @@ std::optional<KeyName> ParseKeyName(std::string_view text)
     for (const Root& root : roots) {
         if (EqualsIgnoringCase(rootText, root.shortName) ||
             EqualsIgnoringCase(rootText, root.longName)) {
-            KeyName key{root.handle, ToUtf16(path), ToUtf16(root.longName)};
+            KeyName key{root.handle, platform::Utf8ToUtf16(path),
+                        platform::Utf8ToUtf16(root.longName)};
             if (!key.subkey.empty()) {
                 key.full += u"\\" + key.subkey;
             }

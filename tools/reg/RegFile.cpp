@@ -1,8 +1,8 @@
 #include "tools/reg/RegFile.h"
 
 #include "platform/com/HResult.h"
+#include "platform/text/Utf.h"
 #include "tools/reg/KeyContents.h"
-#include "tools/reg/Utf16Text.h"
 #include "tools/reg/ValueText.h"
 
 #include <cstdio>
@@ -50,13 +50,13 @@ std::u16string HexLines(std::u16string line, const RegistryValue& value)
     } else {
         char type[16];
         std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-        line += ToUtf16(type);
+        line += platform::Utf8ToUtf16(type);
     }
     std::u16string text;
     const std::string hex = HexBytes(value.data, HexCase::Lower);
     for (std::size_t i = 0; i < value.data.size(); ++i) {
         const bool last = i + 1 == value.data.size();
-        std::u16string piece = ToUtf16(std::string_view(hex).substr(2 * i, 2));
+        std::u16string piece = platform::Utf8ToUtf16(std::string_view(hex).substr(2 * i, 2));
         piece += last ? u"" : u",";
         if (line.size() + piece.size() + (last ? 0 : 1) > kLineWidth) {
             text += line + u"\\\r\n";
@@ -82,42 +82,9 @@ std::u16string ValueLine(const RegistryValue& value)
         }
         char text[16];
         std::snprintf(text, sizeof text, "dword:%08x", number);
-        return line + ToUtf16(text) + u"\r\n";
+        return line + platform::Utf8ToUtf16(text) + u"\r\n";
     }
     return HexLines(line, value);
-}
-
-LONG AppendKey(HKEY handle, const KeyName& key, std::u16string& text)
-{
-    std::vector<RegistryValue> values;
-    std::vector<std::u16string> subkeys;
-    LONG result = ReadValues(handle, values);
-    if (result == kSuccess) {
-        result = ReadSubkeys(handle, subkeys);
-    }
-    if (result != kSuccess) {
-        return result;
-    }
-    text += u"[" + key.full + u"]\r\n";
-    for (const RegistryValue& value : values) {
-        text += ValueLine(value);
-    }
-    text += u"\r\n";
-    for (const std::u16string& name : subkeys) {
-        HKEY child = nullptr;
-        result = RegOpenKeyExW(handle, name.c_str(), 0, KEY_READ, &child);
-        if (result != kSuccess) {
-            return result;
-        }
-        KeyName childName{key.root, key.subkey.empty() ? name : key.subkey + u"\\" + name,
-                          SubkeyFullName(key, name)};
-        result = AppendKey(child, childName, text);
-        RegCloseKey(child);
-        if (result != kSuccess) {
-            return result;
-        }
-    }
-    return kSuccess;
 }
 
 }  // namespace
@@ -130,7 +97,14 @@ LONG ExportText(const KeyName& key, std::u16string& text)
         return result;
     }
     text = u"Windows Registry Editor Version 5.00\r\n\r\n";
-    result = AppendKey(handle, key, text);
+    result =
+        VisitTree(handle, key, [&](const KeyName& name, const std::vector<RegistryValue>& values) {
+            text += u"[" + name.full + u"]\r\n";
+            for (const RegistryValue& value : values) {
+                text += ValueLine(value);
+            }
+            text += u"\r\n";
+        });
     RegCloseKey(handle);
     return result;
 }

@@ -1,7 +1,8 @@
 #include "tools/reg/ValueText.h"
 
 #include "platform/registry/Registry.h"
-#include "tools/reg/Utf16Text.h"
+#include "platform/text/Utf.h"
+#include "tools/reg/AsciiCase.h"
 
 #include <charconv>
 #include <cstdint>
@@ -94,7 +95,7 @@ std::string MultiString(std::string_view text, std::string_view separator)
     std::u16string strings;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(separator), text.size());
-        strings += ToUtf16(text.substr(0, end));
+        strings += platform::Utf8ToUtf16(text.substr(0, end));
         strings.push_back(u'\0');
         text.remove_prefix(std::min(text.size(), end + separator.size()));
     }
@@ -140,7 +141,7 @@ std::string DisplayData(DWORD type, std::string_view data)
 {
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
         const std::u16string units = Units(data);
-        return ToUtf8(std::u16string_view(units).substr(0, units.find(u'\0')));
+        return platform::Utf16ToUtf8(std::u16string_view(units).substr(0, units.find(u'\0')));
     }
     if (type == REG_MULTI_SZ) {
         std::u16string units = Units(data);
@@ -150,7 +151,8 @@ std::string DisplayData(DWORD type, std::string_view data)
         std::string text;
         for (std::size_t start = 0; start <= units.size();) {
             const std::size_t end = std::min(units.find(u'\0', start), units.size());
-            text += (start == 0 ? "" : "\\0") + ToUtf8(units.substr(start, end - start));
+            text +=
+                (start == 0 ? "" : "\\0") + platform::Utf16ToUtf8(units.substr(start, end - start));
             start = end + 1;
         }
         return units.empty() ? std::string() : text;
@@ -170,7 +172,7 @@ std::optional<std::string> ParseData(DWORD type, std::string_view text, std::str
     switch (type) {
         case REG_SZ:
         case REG_EXPAND_SZ:
-            return Terminated(ToUtf16(text));
+            return Terminated(platform::Utf8ToUtf16(text));
         case REG_MULTI_SZ:
             return MultiString(text, separator);
         case REG_DWORD:

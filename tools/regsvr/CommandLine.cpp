@@ -1,5 +1,7 @@
 #include "tools/regsvr/CommandLine.h"
 
+#include "tools/common/Conventions.h"
+
 #include <cctype>
 
 namespace veyra::regsvr {
@@ -16,7 +18,9 @@ bool IsFlag(const std::string& argument)
 
 ParsedCommandLine Failed(std::string error)
 {
-    return ParsedCommandLine{std::nullopt, std::move(error)};
+    ParsedCommandLine failed;
+    failed.error = std::move(error);
+    return failed;
 }
 
 }  // namespace
@@ -27,13 +31,23 @@ const char* const kUsage =
     "  /s  print nothing\n"
     "  /i  call DllInstall, with CMDLINE when given\n"
     "  /n  do not call DllRegisterServer or DllUnregisterServer (needs /i)\n"
-    "MODULE is a Windows path in the prefix, or a host path to a file inside it.\n";
+    "  /?  this text (also -h, --help); --version the version\n"
+    "MODULE is a Windows path in the prefix, or a host path to a file inside it;\n"
+    "Windows paths are matched without regard to case.\n"
+    "Exit codes: 0 done, 1 bad arguments, 2 COM failed, 3 the module did not load,\n"
+    "4 an entry point is missing, 5 the call failed.\n";
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine commandLine;
     bool haveModule = false;
     for (const std::string& argument : arguments) {
+        if (tools::AsksForHelp(argument) || tools::AsksForVersion(argument)) {
+            ParsedCommandLine asked;
+            asked.help = tools::AsksForHelp(argument);
+            asked.version = !asked.help;
+            return asked;
+        }
         if (!IsFlag(argument)) {
             if (haveModule) {
                 return Failed("Only one module can be given.");
@@ -66,7 +80,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (commandLine.skipRegistration && !commandLine.install) {
         return Failed("To use the /n flag, the /i flag must be given too.");
     }
-    return ParsedCommandLine{commandLine, {}};
+    ParsedCommandLine parsed;
+    parsed.commandLine = commandLine;
+    return parsed;
 }
 
 }  // namespace veyra::regsvr

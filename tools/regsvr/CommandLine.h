@@ -7,7 +7,8 @@
 // /u unregisters; /s prints nothing; /i calls DllInstall (with CMDLINE, or a
 // null command line) after DllRegisterServer, or before DllUnregisterServer
 // with /u; /n skips DllRegisterServer and DllUnregisterServer and needs /i.
-// Flags may start with "/" or "-" and compare without regard to case. MODULE
+// Flags may start with "/" or "-" and compare without regard to case; /?, -h
+// and --help ask for the usage, --version for the version. MODULE
 // is a Windows path in the prefix, or a host path to a file inside the prefix.
 
 #include <optional>
@@ -26,8 +27,10 @@ struct CommandLine {
 };
 
 struct ParsedCommandLine {
-    std::optional<CommandLine> commandLine;
-    std::string error;  // when there is no command line
+    std::optional<CommandLine> commandLine;  // none for help, the version or an error
+    bool help = false;                       // /?, -h or --help
+    bool version = false;                    // --version
+    std::string error;
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -5,9 +5,9 @@
 #include "platform/loader/Loader.h"
 #include "platform/prefix/Prefix.h"
 #include "platform/resources/ModuleFile.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
+#include "tools/common/RegistryAdvice.h"
 
-#include <climits>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -25,36 +25,30 @@ std::string Hex(HRESULT hr)
     return text;
 }
 
-std::optional<std::u16string> Wide(const std::string& text)
+// The code in hexadecimal, and what it means where a person can act on it.
+std::string Explained(HRESULT hr)
 {
-    if (text.empty()) {
-        return std::u16string();
+    std::string text = Hex(hr) + ".";
+    if (tools::IsUnreadableRegistry(hr)) {
+        text += "\n" + tools::DamagedRegistryAdvice();
+    } else if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) {
+        text += "\nThe specified module, or a library it needs, could not be found.";
+    } else if (hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)) {
+        text +=
+            "\nThe module, or a library it needs beside it, is not a valid library for this "
+            "machine; it may be damaged.";
     }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return std::nullopt;
-    }
-    const int size = static_cast<int>(text.size());
-    const int units =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (units == 0) {
-        return std::nullopt;
-    }
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
-    return wide;
+    return text;
 }
 
-std::string Narrow(const std::u16string& text)
+// Text for the module's path or its DllInstall command line; not UTF-8, it
+// would name another file or say another thing.
+std::optional<std::u16string> Wide(const std::string& text)
 {
-    if (text.empty()) {
-        return {};
+    if (!platform::IsValidUtf8(text)) {
+        return std::nullopt;
     }
-    const int units = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
+    return platform::Utf8ToUtf16(text);
 }
 
 // A host path (it starts with "/") names the file inside the prefix by its
@@ -135,7 +129,7 @@ Outcome Register(const CommandLine& commandLine)
                                  "\" failed to load: it is not a file inside the prefix " +
                                  platform::PrefixFolder().string() + "."};
     }
-    const std::string name = Narrow(*path);
+    const std::string name = platform::Utf16ToUtf8(*path);
     std::optional<std::u16string> installCommandLine;
     if (commandLine.installCommandLine) {
         installCommandLine = Wide(*commandLine.installCommandLine);
@@ -152,8 +146,8 @@ Outcome Register(const CommandLine& commandLine)
     const Library library(*path);
     if (library.Get() == nullptr) {
         return {kLoadFailed, "The module \"" + name + "\" failed to load.\nLoadLibrary failed " +
-                                 "with error code " + Hex(HRESULT_FROM_WIN32(GetLastError())) +
-                                 "."};
+                                 "with error code " +
+                                 Explained(HRESULT_FROM_WIN32(GetLastError()))};
     }
 
     std::string done;
@@ -172,7 +166,7 @@ Outcome Register(const CommandLine& commandLine)
                                : reinterpret_cast<RegistrationExport>(address)();
         if (FAILED(hr)) {
             return {kCallFailed, "The module \"" + name + "\" was loaded but the call to " +
-                                     call.exportName + " failed with error code " + Hex(hr) + "."};
+                                     call.exportName + " failed with error code " + Explained(hr)};
         }
         done += done.empty() ? call.exportName : std::string(" and ") + call.exportName;
     }

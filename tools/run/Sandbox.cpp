@@ -1,6 +1,7 @@
 #include "tools/run/Sandbox.h"
 
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@ namespace veyra::run {
 
 std::string SandboxMetadata(const platform::appmodel::PackageIdentity& package)
 {
-    return "[Application]\nname=" + platform::Utf8FromWide(package.name) +
+    return "[Application]\nname=" + platform::Utf16ToUtf8(package.name) +
            "\n\n[Instance]\napp-path=" + package.folder.string() + "\n";
 }
 

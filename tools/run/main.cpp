@@ -5,6 +5,7 @@
 
 #include "platform/prefix/Prefix.h"
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "tools/run/Sandbox.h"
 
 #include <unistd.h>
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     }
     const std::string family = argv[1];
     const auto package =
-        veyra::platform::appmodel::LatestStagedPackage(veyra::platform::WideFromUtf8(family));
+        veyra::platform::appmodel::LatestStagedPackage(veyra::platform::Utf8ToUtf16(family));
     if (!package || package->command.empty()) {
         std::fprintf(stderr, "veyra-run: no package of the family %s is installed in %s\n",
                      family.c_str(), veyra::platform::PrefixFolder().c_str());

@@ -1,5 +1,5 @@
 #include "platform/atl/RegistryScript.h"
-#include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,7 @@ using veyra::atl::ScriptRoot;
 
 std::string Narrow(const std::u16string& text)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int units = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
+    return veyra::platform::Utf16ToUtf8(text);
 }
 
 // A parsed script in one line: "HKCR{NoRemove CLSID{val A=s'x' B=d7 Delete C}}".

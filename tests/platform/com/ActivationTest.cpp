@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
 
 using veyra::test::Key;
@@ -82,6 +85,15 @@ TEST_F(Activation, ClassesThatAreNotRegisteredOrOnlyElsewhere)
     EXPECT_EQ(Create(probe), REGDB_E_CLASSNOTREG);
     RegisterServer(kProbePath, REG_EXPAND_SZ);
     EXPECT_EQ(Create(probe), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(probe);
+}
+
+// The platform tells a registry it cannot read from a class that is not in it.
+TEST_F(Activation, DamagedRegistryIsAReadErrorNotAMissingClass)
+{
+    std::ofstream(prefix_.Path() / "registry.db", std::ios::binary) << std::string(4096, 'Z');
+    ComPtr<IProbe> probe;
+    EXPECT_EQ(Create(probe), REGDB_E_READREGDB);
     EXPECT_FALSE(probe);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -88,15 +87,25 @@ TEST(FileStatus, MissingParentIsPathNotFoundAndMissingFileIsFileNotFound)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
-TEST(FileStatus, FileTheUserCannotWriteIsReadOnly)
+// The mark is the file's own, so the superuser, who may write any file, sees
+// it as everyone else does.
+TEST(FileStatus, FileNoOneMayWriteIsReadOnly)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser may write every file";
-    }
     veyra::test::TemporaryPrefix prefix;
-    prefix.WriteFile("drive_c/locked.txt", "x");
-    ASSERT_EQ(chmod((prefix.Path() / "drive_c/locked.txt").c_str(), 0444), 0);
-    EXPECT_EQ(GetFileAttributesA("C:\\locked.txt"), FILE_ATTRIBUTE_READONLY);
+    const struct {
+        mode_t mode;
+        DWORD attributes;
+    } files[] = {
+        {0444, FILE_ATTRIBUTE_READONLY}, {0400, FILE_ATTRIBUTE_READONLY},
+        {0000, FILE_ATTRIBUTE_READONLY}, {0644, FILE_ATTRIBUTE_NORMAL},
+        {0464, FILE_ATTRIBUTE_NORMAL},   {0222, FILE_ATTRIBUTE_NORMAL},
+    };
+    for (const auto& file : files) {
+        prefix.WriteFile("drive_c/file.txt", "x");
+        ASSERT_EQ(chmod((prefix.Path() / "drive_c/file.txt").c_str(), file.mode), 0);
+        EXPECT_EQ(GetFileAttributesA("C:\\file.txt"), file.attributes) << std::oct << file.mode;
+        ASSERT_EQ(chmod((prefix.Path() / "drive_c/file.txt").c_str(), 0644), 0);
+    }
 }
 
 TEST(FileStatus, NullPathIsAnInvalidParameter)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -111,6 +112,48 @@ TEST(WindowsPath, UnpairedSurrogateIsAnInvalidName)
     veyra::test::TemporaryPrefix prefix;
     const char16_t path[] = {u'C', u':', u'\\', 0xD800, u'x', 0};
     EXPECT_EQ(MapWindowsPath(std::u16string_view(path)).error, ERROR_INVALID_NAME);
+}
+
+// The platform's file system finds a name whatever its case, so the mapping
+// finds the host's spelling of every folder and file that exists.
+TEST(WindowsPath, NamesAreFoundWithoutRegardToCase)
+{
+    veyra::test::TemporaryPrefix prefix;
+    prefix.WriteFile("drive_c/Program Files/Tavrel/Veyra/Veyra.dll", "module");
+    prefix.WriteFile("drive_c/Donn\xC3\xA9\x65s/\xD0\x94\xD0\xB0.txt", "cyrillic");
+    const std::filesystem::path veyra = prefix.Path() / "drive_c/Program Files/Tavrel/Veyra";
+    struct Case {
+        std::string windows;
+        std::filesystem::path host;
+    };
+    const Case cases[] = {
+        {"c:\\program files\\tavrel\\veyra\\veyra.dll", veyra / "Veyra.dll"},
+        {"C:\\PROGRAM FILES\\TAVREL\\VEYRA\\VEYRA.DLL", veyra / "Veyra.dll"},
+        {"C:\\Program Files\\tavrel\\Veyra\\", veyra},
+        // Beyond the Latin letters too, as the platform compares names.
+        {"C:\\DONN\xC3\x89\x45S\\\xD0\xB4\xD0\x90.TXT",
+         prefix.Path() / "drive_c/Donn\xC3\xA9\x65s/\xD0\x94\xD0\xB0.txt"},
+        // What does not exist yet keeps its spelling below the folders that do.
+        {"c:\\program files\\Tavrel\\New Folder\\settings.dat",
+         prefix.Path() / "drive_c/Program Files/Tavrel/New Folder/settings.dat"},
+    };
+    for (const Case& c : cases) {
+        const HostPath mapped = MapWindowsPath(c.windows);
+        EXPECT_EQ(mapped.error, ERROR_SUCCESS) << c.windows;
+        EXPECT_EQ(mapped.path, c.host) << c.windows;
+    }
+}
+
+TEST(WindowsPath, NameWrittenAsItIsWinsAndOtherCasesAreFoundInNameOrder)
+{
+    veyra::test::TemporaryPrefix prefix;
+    prefix.WriteFile("drive_c/Libs/probe.dll", "lower");
+    prefix.WriteFile("drive_c/Libs/PROBE.DLL", "upper");
+    prefix.WriteFile("drive_c/Libs/Probe.dll", "mixed");
+    const std::filesystem::path libs = prefix.Path() / "drive_c" / "Libs";
+    EXPECT_EQ(MapWindowsPath("C:\\libs\\probe.dll").path, libs / "probe.dll");
+    EXPECT_EQ(MapWindowsPath("C:\\LIBS\\PROBE.DLL").path, libs / "PROBE.DLL");
+    EXPECT_EQ(MapWindowsPath("C:\\Libs\\pRoBe.DlL").path, libs / "PROBE.DLL");
 }
 
 TEST(WindowsPath, DriveFolderIsReported)

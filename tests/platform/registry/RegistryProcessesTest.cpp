@@ -5,50 +5,35 @@
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/platform/registry/RacePattern.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using namespace std::chrono_literals;
 using veyra::test::Code;
 using veyra::test::Key;
 using veyra::test::kSuccess;
+using veyra::test::RunningTool;
 
 constexpr unsigned kWrites = 500;
 
-pid_t StartWriter(unsigned writer, unsigned count)
+std::unique_ptr<RunningTool> StartWriter(const veyra::test::TemporaryPrefix& prefix,
+                                         unsigned writer, unsigned count)
 {
-    const std::string id = std::to_string(writer);
-    const std::string writes = std::to_string(count);
-    char* arguments[] = {const_cast<char*>(VEYRA_REGISTRY_WRITER), const_cast<char*>(id.c_str()),
-                         const_cast<char*>(writes.c_str()), nullptr};
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, VEYRA_REGISTRY_WRITER, nullptr, nullptr, arguments, environ), 0);
-    return pid;
-}
-
-// True once the process has ended; exitCode is then its exit status (-1 for a signal).
-bool Ended(pid_t pid, int& exitCode)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) {
-        return false;
-    }
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
+    return std::make_unique<RunningTool>(
+        VEYRA_REGISTRY_WRITER,
+        std::vector<std::string>{std::to_string(writer), std::to_string(count)}, prefix.Scratch());
 }
 
 class RegistryProcesses : public ::testing::Test {
@@ -76,21 +61,21 @@ protected:
 
 TEST_F(RegistryProcesses, TwoWritersOfTheSameValueTearAndLoseNothing)
 {
-    const pid_t writers[] = {StartWriter(1, kWrites), StartWriter(2, kWrites)};
-    int exitCodes[] = {-2, -2};
-    bool ended[] = {false, false};
+    const auto first = StartWriter(prefix_, 1, kWrites);
+    const auto second = StartWriter(prefix_, 2, kWrites);
     int reads = 0;
-    while (!ended[0] || !ended[1]) {
-        for (int i = 0; i < 2; ++i) {
-            ended[i] = ended[i] || Ended(writers[i], exitCodes[i]);
-        }
-        if (const std::string shared = Read(u"shared"); !shared.empty()) {
-            ExpectWholeWrite(shared);
-            ++reads;
-        }
-    }
-    EXPECT_EQ(exitCodes[0], 0);
-    EXPECT_EQ(exitCodes[1], 0);
+    // Reads while the first writer writes; the second is then waited for.
+    first->WaitUntil(
+        [&] {
+            if (const std::string shared = Read(u"shared"); !shared.empty()) {
+                ExpectWholeWrite(shared);
+                ++reads;
+            }
+            return false;
+        },
+        veyra::test::kToolTimeLimit);
+    EXPECT_EQ(first->Finish().exitCode, 0);
+    EXPECT_EQ(second->Finish().exitCode, 0);
     EXPECT_GT(reads, 0);
 
     const std::string last = Read(u"shared");
@@ -106,16 +91,11 @@ TEST_F(RegistryProcesses, TwoWritersOfTheSameValueTearAndLoseNothing)
 
 TEST_F(RegistryProcesses, WriterKilledMidWriteLeavesAWholeValue)
 {
-    const pid_t writer = StartWriter(3, 1'000'000);
-    int exitCode = 0;
-    while (Read(u"shared").empty() && !Ended(writer, exitCode)) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(kill(writer, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto writer = StartWriter(prefix_, 3, 1'000'000);
+    ASSERT_TRUE(writer->WaitUntil([] { return !Read(u"shared").empty(); }, 30s));
+    std::this_thread::sleep_for(200ms);
+    writer->Signal(SIGKILL);
+    ASSERT_EQ(writer->Finish().endSignal, SIGKILL);
 
     ExpectWholeWrite(Read(u"shared"));
     ExpectWholeWrite(Read(u"writer-3"));

@@ -10,6 +10,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -101,7 +102,7 @@ TEST(TokenTest, TheUserNameIsTheEffectiveUsers)
 {
     const passwd* user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(UserName(), veyra::platform::WideFromUtf8(user->pw_name));
+    EXPECT_EQ(UserName(), veyra::platform::Utf8ToUtf16(user->pw_name));
 }
 
 TEST(TokenTest, OutsideACallThereIsNoClientToActAs)

@@ -3,6 +3,7 @@
 // prefix and prints "status N" with the call's status.
 
 #include "platform/text/StringConversion.h"
+#include "platform/text/Utf.h"
 #include "tests/platform/rpc/ProbeInterface.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: caller-probe ENDPOINT\n");
         return 2;
     }
-    RPC_BINDING_HANDLE binding = probe::Bind(veyra::platform::WideFromUtf8(argv[1]));
+    RPC_BINDING_HANDLE binding = probe::Bind(veyra::platform::Utf8ToUtf16(argv[1]));
     std::u16string echoed;
     const RPC_STATUS status =
         binding == nullptr ? RPC_S_INVALID_BINDING : probe::Echo(binding, u"who am I", echoed);

@@ -119,7 +119,6 @@ TEST_F(ControlEndToEnd, ASecondTerminalWatchesAndTurnsAStreamingTransform)
 
     // The stream ends; the transform, kept a while, reports it.
     ASSERT_TRUE(WaitForStatus(3, std::chrono::seconds(180)));
-    EXPECT_TRUE(server.WaitForOutput("600 frames in")) << server.Output();
     server.Kill();
 
     const std::vector<bool> flipped = UpsideDown(output);

@@ -85,11 +85,12 @@ TEST(CtlOptions, WhatCannotBeSentIsExplained)
 TEST(CtlOptions, HelpWinsOverEverythingElse)
 {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"status", "-h"}, {"bogus", "--help"}}) {
+         {std::vector<std::string>{"--help"}, {"status", "-h"}, {"bogus", "/?"}}) {
         const ParsedCommand parsed = Parse(arguments);
         EXPECT_TRUE(parsed.help);
         EXPECT_FALSE(parsed.command.has_value());
     }
+    EXPECT_TRUE(Parse({"--version"}).version);
     EXPECT_NE(veyra::ctl::Usage().find("set-settings FILE|-|JSON"), std::string::npos);
 }
 

@@ -61,7 +61,8 @@ TEST_P(AcceptedOptions, GiveTheseOptions)
     EXPECT_EQ(got.format, want.format);
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
-    EXPECT_EQ(got.fps, want.fps);
+    EXPECT_EQ(got.rate.numerator, want.rate.numerator);
+    EXPECT_EQ(got.rate.denominator, want.rate.denominator);
     EXPECT_EQ(got.camera, want.camera);
     EXPECT_EQ(got.frames, want.frames);
     EXPECT_EQ(got.clip, want.clip);
@@ -77,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Accepted{{}, Options{}},
         Accepted{{"--format", "yuy2"}, With([](Options& o) { o.format = FrameFormat::Yuy2; })},
+        // Format names in any case, and the names other video tools use.
+        Accepted{{"--format", "YUY2"}, With([](Options& o) { o.format = FrameFormat::Yuy2; })},
+        Accepted{{"--format", "yuyv"}, With([](Options& o) { o.format = FrameFormat::Yuy2; })},
+        Accepted{{"--format", "MJPG"}, Options{}}, Accepted{{"--format", "MJpeg"}, Options{}},
+        Accepted{{"--fps", "30/1"}, Options{}}, Accepted{{"--fps", "15.0"}, With([](Options& o) {
+                                                             o.rate = {15, 1};
+                                                         })},
+        Accepted{{"--fps", "60/4"}, With([](Options& o) {
+                     o.rate = {15, 1};
+                 })},
         Accepted{{"--format=yuy2"}, With([](Options& o) { o.format = FrameFormat::Yuy2; })},
         Accepted{{"--size", "640x480"}, With([](Options& o) {
                      o.width = 640;
@@ -85,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"--size", "640X480", "--fps", "15"}, With([](Options& o) {
                      o.width = 640;
                      o.height = 480;
-                     o.fps = 15;
+                     o.rate = {15, 1};
                  })},
         Accepted{{"--camera", "1080p", "--size", "1920x1080"}, With([](Options& o) {
                      o.camera = CameraModel::Webcam1080p;
@@ -103,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                      o.quiet = true;
                      o.overlay = true;
                  })},
+        Accepted{{"--no-overlay"}, With([](Options& o) { o.overlay = false; })},
+        Accepted{{"--no-overlay", "--overlay"}, With([](Options& o) { o.overlay = true; })},
         Accepted{{"--clip", "in.mjpg", "--output", "out.mjpg", "--snapshot", "last.PNG"},
                  With([](Options& o) {
                      o.clip = "in.mjpg";
@@ -110,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                      o.snapshot = "last.PNG";
                  })},
         Accepted{{"--linger", "30"}, With([](Options& o) { o.lingerSeconds = 30; })},
+        Accepted{{"--frames", "0", "--output", "-"}, With([](Options& o) {
+                     o.frames = 0;
+                     o.output = "-";
+                 })},
         // A later option wins over an earlier one.
         Accepted{{"--frames", "9", "--frames", "4"}, With([](Options& o) { o.frames = 4; })}));
 
@@ -138,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{"--bogus"}, "unknown option \"--bogus\""},
         Refused{{"frames"}, "unknown option \"frames\""},
-        Refused{{"--format", "h264"}, "the format is mjpg or yuy2"},
+        Refused{{"--format", "h264"}, "the format is mjpg (also MJPG, mjpeg) or yuy2"},
         Refused{{"--format"}, "--format needs a value"},
         Refused{{"--size", "1280"}, "WIDTHxHEIGHT"}, Refused{{"--size", "1280x"}, "WIDTHxHEIGHT"},
         Refused{{"--size", "-1280x720"}, "WIDTHxHEIGHT"},
@@ -151,24 +168,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "it offers 640x480, 1280x720, 1920x1080 at 30 or 15 fps"},
         Refused{{"--size", "1920x1080", "--fps", "60"}, "does not stream MJPG 1920x1080 at 60"},
         Refused{{"--fps", "25"}, "does not stream MJPG 1280x720 at 25 fps"},
-        Refused{{"--fps", "0"}, "at least 1"},
-        Refused{{"--fps", "thirty"}, "a whole number is expected"},
-        Refused{{"--frames", "0"}, "at least one frame"},
+        // The webcams stream whole rates; the NTSC one is named as such.
+        Refused{{"--fps", "29.97"},
+                "does not stream MJPG 1280x720 at 29.97 (30000/1001) fps; it offers 640x480, "
+                "1280x720 at 30 or 15 fps"},
+        Refused{{"--fps", "0"}, "a number above 0"}, Refused{{"--fps", "0/1"}, "a number above 0"},
+        Refused{{"--fps", "30/0"}, "a number above 0"},
+        Refused{{"--fps", "thirty"}, "N, N/D or a decimal"},
         Refused{{"--frames", "99999999999"}, "a whole number is expected"},
         Refused{{"--camera", "4k"}, "the camera is 720p or 1080p"},
         Refused{{"--linger", "-1"}, "a whole number is expected"},
         Refused{{"--snapshot", "last.jpg"}, "PNG file"},
         Refused{{"--output="}, "--output needs a file name"},
-        Refused{{"--quiet=yes"}, "--quiet takes no value"}));
+        Refused{{"--quiet=yes"}, "--quiet takes no value"},
+        Refused{{"--no-overlay=1"}, "--no-overlay takes no value"}));
 
 TEST(Options, HelpWinsOverEverythingElse)
 {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "2", "--help", "--bogus"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"-h"},
+                                                      {"/?"},
+                                                      {"--frames", "2", "--help", "--bogus"}}) {
         const ParsedOptions parsed = Parse(arguments);
         EXPECT_TRUE(parsed.help);
         EXPECT_FALSE(parsed.options.has_value());
     }
+    const ParsedOptions version = Parse({"--size", "640x480", "--version"});
+    EXPECT_TRUE(version.version);
+    EXPECT_FALSE(version.options.has_value());
 }
 
 }  // namespace

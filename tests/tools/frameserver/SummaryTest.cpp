@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,12 +16,19 @@ using veyra::frameserver::Options;
 using veyra::frameserver::PumpReport;
 using veyra::frameserver::StreamFormat;
 
-std::string Printed(const Options& options, const StreamFormat& format, const PumpReport& report)
+// A run whose transform applied the stored settings, without the overlay.
+veyra::frameserver::SettingsInUse Applied()
+{
+    return {true, false, "1.0.0"};
+}
+
+std::string Printed(const Options& options, const StreamFormat& format, const PumpReport& report,
+                    const veyra::frameserver::SettingsInUse& settings = Applied())
 {
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
-    veyra::frameserver::PrintSummary(out, options, format, report);
+    veyra::frameserver::PrintSummary(out, options, format, report, settings);
     std::fclose(out);
     std::string printed(text, length);
     std::free(text);
@@ -64,6 +73,33 @@ TEST(Summary, SaysNothingOfFailuresWhenThereWereNone)
     const std::string printed = Printed(Options{}, StreamFormat{}, report);
     EXPECT_NE(printed.find("frames: 1 in, 1 out, 0 failed\n"), std::string::npos);
     EXPECT_EQ(printed.find("first failure"), std::string::npos);
+    EXPECT_EQ(printed.find("settings:"), std::string::npos);
+}
+
+TEST(Summary, SaysWhatTheStoredSettingsDo)
+{
+    PumpReport report;
+    const std::string overlay = Printed(Options{}, StreamFormat{}, report, {true, true, "1.0.0"});
+    EXPECT_NE(overlay.find("settings: the stored settings draw the overlay, which mirrors the "
+                           "frame; --no-overlay switches it off\n"),
+              std::string::npos)
+        << overlay;
+    const std::string inert = Printed(Options{}, StreamFormat{}, report, {false, false, "o"});
+    EXPECT_NE(inert.find("settings: the transform did not apply the stored settings record (made "
+                         "for version \"o\", not 1.0.0), so the effects and the overlay are off; "
+                         "veyra-reg delete \"HKCU\\SOFTWARE\\Tavrel\\Veyra\\Settings\" /f "
+                         "restores the defaults at the next start\n"),
+              std::string::npos)
+        << inert;
+}
+
+TEST(Summary, TellsARunStoppedByASignal)
+{
+    PumpReport report;
+    report.camera.Add(1.0);
+    report.stoppedBy = SIGTERM;
+    EXPECT_NE(Printed(Options{}, StreamFormat{}, report).find("stopped by SIGTERM after 1 frames"),
+              std::string::npos);
 }
 
 }  // namespace

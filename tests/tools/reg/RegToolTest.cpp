@@ -206,6 +206,7 @@ TEST_F(RegTool, ExportRefusesToReplaceAFileWithoutY)
 
 TEST_F(RegTool, MissingKeyOrValueExitsWithOne)
 {
+    Must({"add", "HKCU\\Other"});
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"query", kSettings},
           std::vector<std::string>{"query", kSettings, "/v", "1.2"},
@@ -226,8 +227,66 @@ TEST_F(RegTool, DamagedRegistryIsReportedAndLeftAlone)
     prefix_.WriteFile("registry.db", std::string(4096, '\x5a'));
     const ToolRun run = Reg({"add", kSettings, "/v", "a", "/d", "1"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "ERROR: The configuration registry database is corrupt. (1009)\n");
+    EXPECT_EQ(run.err.rfind("ERROR: The configuration registry database is corrupt. (1009)\n"
+                            "The registry of the prefix, " +
+                                (prefix_.Path() / "registry.db").string() +
+                                ", is damaged and cannot be read. To start afresh, move it away",
+                            0),
+              0u)
+        << run.err;
     EXPECT_EQ(veyra::test::FileContent(prefix_.Path() / "registry.db"), std::string(4096, '\x5a'));
+}
+
+// A read of a prefix that is not there is an error, not an empty registry.
+TEST_F(RegTool, ReadOfAPrefixThatIsNotThereIsRefused)
+{
+    for (const std::vector<std::string>& read :
+         {std::vector<std::string>{"query", "HKCU"},
+          std::vector<std::string>{"export", "HKCU", (prefix_.Scratch() / "x.reg").string()}}) {
+        const ToolRun missing = Reg(read);
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_EQ(missing.err, "ERROR: The prefix folder " + prefix_.Path().string() +
+                                   " does not exist; set VEYRA_PREFIX to the prefix to read "
+                                   "(installing Veyra, or adding a key, makes one).\n");
+        EXPECT_EQ(missing.out, "");
+    }
+    std::filesystem::create_directories(prefix_.Path().parent_path());
+    std::ofstream(prefix_.Path()) << "a file";
+    const ToolRun file = Reg({"query", "HKCU"});
+    EXPECT_EQ(file.exitCode, 1);
+    EXPECT_EQ(file.err, "ERROR: The prefix " + prefix_.Path().string() +
+                            " is not a folder; set VEYRA_PREFIX to the prefix to read.\n");
+}
+
+TEST_F(RegTool, QuerySubtreeListsEveryKeyBelow)
+{
+    Must({"add", "HKCU\\SOFTWARE\\Tavrel", "/v", "Maker", "/d", "Tavrel"});
+    Must({"add", kSettings, "/v", "Count", "/t", "REG_DWORD", "/d", "3"});
+    Must({"add", std::string(kSettings) + "\\Empty"});
+    Must({"add", "HKCU\\SOFTWARE\\Tavrel\\Other", "/v", "count", "/t", "REG_DWORD", "/d", "4"});
+    const ToolRun all = Reg({"query", "HKCU\\SOFTWARE\\Tavrel", "/s"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out,
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\n"
+              "    Maker    REG_SZ    Tavrel\n"
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Other\n"
+              "    count    REG_DWORD    0x4\n"
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Veyra\n"
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Veyra\\Settings\n"
+              "    Count    REG_DWORD    0x3\n"
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Veyra\\Settings\\Empty\n"
+              "\n");
+    const ToolRun one = Reg({"query", "HKCU\\SOFTWARE\\Tavrel", "/v", "COUNT", "/s"});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.out,
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Other\n"
+              "    count    REG_DWORD    0x4\n"
+              "\nHKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Veyra\\Settings\n"
+              "    Count    REG_DWORD    0x3\n"
+              "\nEnd of search: 2 match(es) found.\n");
+    const ToolRun none = Reg({"query", "HKCU\\SOFTWARE\\Tavrel", "/v", "Missing", "/s"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "\nEnd of search: 0 match(es) found.\n");
 }
 
 class RegToolBadArguments : public RegTool,
@@ -261,13 +320,38 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"add", "HKCU\\A", "/d", "1", "/d", "2"},
                       std::vector<std::string>{"delete", "HKCU\\A", "/v", "x", "/va", "/f"},
                       std::vector<std::string>{"export", "HKCU\\A"},
-                      std::vector<std::string>{"export", "HKCU\\A", "x.reg", "/f"}));
+                      std::vector<std::string>{"export", "HKCU\\A", "x.reg", "/f"},
+                      std::vector<std::string>{"import"},
+                      std::vector<std::string>{"import", "a.reg", "b.reg"},
+                      std::vector<std::string>{"query", "HKCU\\A", "/s", "/s"}));
 
 TEST_F(RegTool, HelpExitsWithZero)
 {
-    const ToolRun run = Reg({"/?"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.out.find("veyra-reg query"), std::string::npos);
+    for (const char* help : {"/?", "-?", "-h", "--help"}) {
+        const ToolRun run = Reg({help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_NE(run.out.find("veyra-reg import FILE"), std::string::npos) << help;
+        EXPECT_EQ(run.err, "");
+    }
+    const struct {
+        const char* command;
+        const char* usage;
+    } commands[] = {
+        {"query", "veyra-reg query KEY [/v NAME | /ve] [/s]\n"},
+        {"add", "veyra-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"},
+        {"delete", "veyra-reg delete KEY [/v NAME | /ve | /va] /f\n"},
+        {"export", "veyra-reg export KEY FILE [/y]\n"},
+        {"import", "veyra-reg import FILE\n"},
+    };
+    for (const auto& command : commands) {
+        const ToolRun run = Reg({command.command, "/?"});
+        EXPECT_EQ(run.exitCode, 0) << command.command;
+        EXPECT_EQ(run.out.rfind(command.usage, 0), 0u) << run.out;
+    }
+    const ToolRun version = Reg({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "veyra-reg 1.0.0\n");
+    EXPECT_FALSE(std::filesystem::exists(prefix_.Path()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +159,63 @@ TEST_F(RegSvrTool, FailuresTellTheirHResult)
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(Registered());
+}
+
+// Windows paths name files without regard to case, as on the platform.
+TEST_F(RegSvrTool, FindsTheModuleWhateverTheCaseOfItsPath)
+{
+    const ToolRun run = RegSvr({"c:\\program files\\tavrel\\veyra\\veyra.dll"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Registered());
+    const ToolRun created = Start(CREATE_TRANSFORM_PROGRAM, {});
+    EXPECT_EQ(created.exitCode, 0) << created.out << created.err;
+}
+
+TEST_F(RegSvrTool, ModuleCutShortIsRefusedWithAMessage)
+{
+    const std::filesystem::path module = veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll";
+    const std::string bytes = veyra::test::FileContent(module);
+    for (const std::size_t length : {std::size_t{64}, std::size_t{1000}, bytes.size() / 40}) {
+        std::ofstream(module, std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        const ToolRun run = RegSvr({kModule});
+        EXPECT_EQ(run.exitCode, 3) << length;
+        EXPECT_NE(run.err.find("LoadLibrary failed with error code 0x800700c1.\nThe module, or a "
+                               "library it needs beside it, is not a valid library for this "
+                               "machine; it may be damaged."),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(Registered());
+}
+
+TEST_F(RegSvrTool, AnswersHelpAndVersion)
+{
+    for (const char* help : {"/?", "-h", "--help", "-?"}) {
+        const ToolRun run = RegSvr({help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_NE(run.out.find("Usage: veyra-regsvr [/u] [/s] [/i[:CMDLINE]] [/n] MODULE"),
+                  std::string::npos)
+            << help << run.out;
+        EXPECT_EQ(run.err, "") << help;
+    }
+    const ToolRun version = RegSvr({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "veyra-regsvr 1.0.0\n");
+    EXPECT_FALSE(Registered());
+}
+
+TEST_F(RegSvrTool, DamagedRegistryIsNamedWithTheWayToStartAfresh)
+{
+    const std::filesystem::path database = prefix_.Path() / "registry.db";
+    std::ofstream(database, std::ios::binary) << std::string(4096, 'Z');
+    const ToolRun run = RegSvr({kModule});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.err.find("the call to DllRegisterServer failed with error code 0x800703f1.\n"
+                           "The registry of the prefix, " +
+                           database.string() + ", is damaged and cannot be read. To start afresh"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(veyra::test::FileContent(database), std::string(4096, 'Z'));
 }
 
 }  // namespace
