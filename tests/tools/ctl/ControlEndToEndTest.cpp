@@ -117,8 +117,17 @@ TEST_F(ControlEndToEnd, ASecondTerminalWatchesAndTurnsAStreamingTransform)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->ulRotate_Status, 2u);
 
-    // The stream ends; the transform, kept a while, reports it.
+    // The stream ends; the transform, kept a while, reports it, and the frame
+    // server finishes its output file.
     ASSERT_TRUE(WaitForStatus(3, std::chrono::seconds(180)));
+    EXPECT_TRUE(veyra::test::WaitUntil(
+        [&] {
+            const std::string bytes = veyra::test::FileContent(output);
+            return veyra::frameserver::SplitJpegFrames(
+                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
+                       .frames.size() == 600;
+        },
+        std::chrono::seconds(60)));
     server.Kill();
 
     const std::vector<bool> flipped = UpsideDown(output);
