@@ -1,11 +1,15 @@
 #pragma once
 // A platform prefix of a test's own: VEYRA_PREFIX names a folder that does not
-// exist yet, inside a temporary folder that goes away with the object.
+// exist yet, inside a temporary folder that goes away with the object. Then
+// VEYRA_PREFIX is what it was before, so that a thread still at work (the
+// control server a transform starts) never reaches the developer's own prefix.
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,11 +25,18 @@ public:
             root_ = pattern;
         }
         path_ = root_ / "prefix";
+        if (const char* previous = std::getenv("VEYRA_PREFIX"); previous != nullptr) {
+            previous_ = previous;
+        }
         setenv("VEYRA_PREFIX", path_.c_str(), 1);
     }
     ~TemporaryPrefix()
     {
-        unsetenv("VEYRA_PREFIX");
+        if (previous_) {
+            setenv("VEYRA_PREFIX", previous_->c_str(), 1);
+        } else {
+            unsetenv("VEYRA_PREFIX");
+        }
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -47,6 +58,7 @@ public:
 private:
     std::filesystem::path root_;
     std::filesystem::path path_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace veyra::test
