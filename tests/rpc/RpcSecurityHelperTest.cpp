@@ -107,6 +107,26 @@ protected:
         return reported;
     }
 
+    // The identity the hook stored last. The hook runs on the runtime's
+    // threads, and only the kernel orders it before what the test sees of the
+    // caller (its reply, its exit), so the test reads it under the lock too.
+    std::shared_ptr<ClientInformation> Identified()
+    {
+        const std::lock_guard lock(mutex_);
+        return client_;
+    }
+    bool RevertedAfter()
+    {
+        const std::lock_guard lock(mutex_);
+        return revertedAfter_;
+    }
+    void Remember(std::shared_ptr<ClientInformation> client)
+    {
+        const std::lock_guard lock(mutex_);
+        client_ = std::move(client);
+    }
+    void Forget() { Remember(nullptr); }
+
     std::shared_ptr<veyra::MemorySink> sink_ = std::make_shared<veyra::MemorySink>();
     veyra::test::TemporaryPrefix prefix_;
     std::mutex mutex_;
@@ -123,16 +143,17 @@ TEST_F(RpcSecurityHelperTest, ADesktopCallerIsNamedByItsExecutableAndProductVers
     CallFrom(
         veyra::test::InstallTool(prefix_.Path(), veyra::test::CallerProbe(), "Tavrel.Probe.exe"));
     EXPECT_EQ(status_, RPC_S_OK);
-    ASSERT_NE(client_, nullptr);
-    ASSERT_EQ(client_->kind, ClientKind::Win32);
-    const auto& desktop = static_cast<const Win32Information&>(*client_);
+    const std::shared_ptr<ClientInformation> client = Identified();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->kind, ClientKind::Win32);
+    const auto& desktop = static_cast<const Win32Information&>(*client);
     EXPECT_EQ(desktop.processName, u"Tavrel.Probe");
     EXPECT_EQ(desktop.name, desktop.processName);
     EXPECT_EQ(desktop.modulePath, u"C:\\Tools\\Tavrel.Probe.exe");
     // The product version (7.8), not the file version (1.2).
     EXPECT_EQ(desktop.majorVersion, 7);
     EXPECT_EQ(desktop.minorVersion, 8);
-    EXPECT_TRUE(revertedAfter_);
+    EXPECT_TRUE(RevertedAfter());
 
     EXPECT_EQ(out_,
               "In RpcSecurityHelper::SetupClientInformation\n"
@@ -164,11 +185,12 @@ TEST_F(RpcSecurityHelperTest, TheProcessNameLosesOnlyItsLastExtension)
         {"NoExtension", u"NoExtension"},
     };
     for (const auto& program : cases) {
-        client_.reset();
+        Forget();
         CallFrom(
             veyra::test::InstallTool(prefix_.Path(), veyra::test::CallerProbe(), program.file));
-        ASSERT_NE(client_, nullptr) << program.file;
-        EXPECT_EQ(static_cast<const Win32Information&>(*client_).processName, program.name)
+        const std::shared_ptr<ClientInformation> client = Identified();
+        ASSERT_NE(client, nullptr) << program.file;
+        EXPECT_EQ(static_cast<const Win32Information&>(*client).processName, program.name)
             << program.file;
     }
 }
@@ -187,9 +209,10 @@ TEST_F(RpcSecurityHelperTest, APackagedCallerIsNamedByItsPackage)
         EXPECT_TRUE(caller.Launcher().WaitForOutput("status 0\n"));
         EXPECT_EQ(caller.Launcher().WaitForExit(), 0);
     });
-    ASSERT_NE(client_, nullptr);
-    ASSERT_EQ(client_->kind, ClientKind::Uwp);
-    const auto& packaged = static_cast<const UwpInformation&>(*client_);
+    const std::shared_ptr<ClientInformation> client = Identified();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->kind, ClientKind::Uwp);
+    const auto& packaged = static_cast<const UwpInformation&>(*client);
     EXPECT_EQ(packaged.packageFamilyName, u"Tavrel.VeyraControl_n1e5az4kkwpja");
     EXPECT_EQ(packaged.name, packaged.packageFamilyName);
     EXPECT_EQ(packaged.packageName, u"Tavrel.VeyraControl");
@@ -200,7 +223,7 @@ TEST_F(RpcSecurityHelperTest, APackagedCallerIsNamedByItsPackage)
     EXPECT_EQ(packaged.origin, PackageOrigin_DeveloperUnsigned);
     EXPECT_EQ(packaged.installPath,
               u"C:\\Program Files\\WindowsApps\\Tavrel.VeyraControl_3.4.5.6_x64__n1e5az4kkwpja");
-    EXPECT_TRUE(revertedAfter_);
+    EXPECT_TRUE(RevertedAfter());
     EXPECT_EQ(out_,
               "In RpcSecurityHelper::SetupClientInformation\n"
               "Security - SetupClientInformation - UWP = Tavrel.VeyraControl_n1e5az4kkwpja, "
@@ -259,7 +282,7 @@ TEST_F(RpcSecurityHelperTest, FailuresReportTheirSequence)
     };
     for (const auto& failure : cases) {
         sink_->clear();
-        client_.reset();
+        Forget();
         switch (failure.caller) {
             case Caller::PlainInPrefix:
                 CallFrom(veyra::test::InstallTool(prefix_.Path(), veyra::test::PlainCallerProbe(),
@@ -285,8 +308,9 @@ TEST_F(RpcSecurityHelperTest, FailuresReportTheirSequence)
                                                          {"VeyraIdentificationProbe"});
                     caller.Launcher().WaitForExit();
                 });
-                ASSERT_NE(client_, nullptr);
-                const auto& packaged = static_cast<const UwpInformation&>(*client_);
+                const std::shared_ptr<ClientInformation> client = Identified();
+                ASSERT_NE(client, nullptr);
+                const auto& packaged = static_cast<const UwpInformation&>(*client);
                 EXPECT_EQ(packaged.origin, 0);
                 EXPECT_FALSE(packaged.installPath.empty());
                 break;
@@ -296,13 +320,13 @@ TEST_F(RpcSecurityHelperTest, FailuresReportTheirSequence)
                     RpcSecurityHelper helper;
                     int context = 0;
                     helper.SetupClientInformation(&context);
-                    client_ = helper.GetClientInformation();
+                    Remember(helper.GetClientInformation());
                 });
                 break;
         }
         EXPECT_EQ(Lines(err_), failure.reports) << failure.what;
         EXPECT_EQ(ReportedLines(), failure.reports) << failure.what;
-        EXPECT_EQ(client_ != nullptr, failure.record) << failure.what;
+        EXPECT_EQ(Identified() != nullptr, failure.record) << failure.what;
     }
 }
 
