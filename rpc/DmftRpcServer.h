@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// The interface specification that RpcServerRegisterIf3 takes.
+// The interface description that RpcServerRegisterIf3 takes.
 extern const RPC_IF_HANDLE DmftRpc_v1_0_s_ifspec;
 
 namespace Tavrel::Veyra::RpcServer {
