@@ -3,6 +3,12 @@
 // exist yet, inside a temporary folder that goes away with the object. Then
 // VEYRA_PREFIX is what it was before, so that a thread still at work (the
 // control server a transform starts) never reaches the developer's own prefix.
+//
+// A test whose module starts such threads itself (Veyra.dll loaded by path,
+// whose control server and inventory threads the test cannot wait for) keeps
+// VEYRA_PREFIX naming the removed prefix instead: changing the environment
+// while another thread reads it is a data race, and the test's process ends
+// with the test.
 
 #include <stdlib.h>
 
@@ -17,7 +23,10 @@ namespace veyra::test {
 
 class TemporaryPrefix {
 public:
-    TemporaryPrefix()
+    enum class Afterwards { RestoreEnvironment, LeaveEnvironment };
+
+    explicit TemporaryPrefix(Afterwards afterwards = Afterwards::RestoreEnvironment)
+        : afterwards_(afterwards)
     {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "veyra-prefix-XXXXXX").string();
@@ -32,10 +41,12 @@ public:
     }
     ~TemporaryPrefix()
     {
-        if (previous_) {
-            setenv("VEYRA_PREFIX", previous_->c_str(), 1);
-        } else {
-            unsetenv("VEYRA_PREFIX");
+        if (afterwards_ == Afterwards::RestoreEnvironment) {
+            if (previous_) {
+                setenv("VEYRA_PREFIX", previous_->c_str(), 1);
+            } else {
+                unsetenv("VEYRA_PREFIX");
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
@@ -56,6 +67,7 @@ public:
     }
 
 private:
+    Afterwards afterwards_;
     std::filesystem::path root_;
     std::filesystem::path path_;
     std::optional<std::string> previous_;
