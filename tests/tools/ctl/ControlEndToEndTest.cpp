@@ -7,7 +7,7 @@
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ControlClientRun.h"
-#include "tests/support/InstalledModules.h"
+#include "tests/support/RegisteredTransform.h"
 #include "tests/support/StoredSettings.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitUntil.h"
@@ -66,10 +66,7 @@ class ControlEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        veyra::test::InstallModules(prefix_.Path());
-        const ToolRun registration = veyra::test::RunTool(
-            VEYRA_REGSVR, {"/s", "C:\\Program Files\\Tavrel\\Veyra\\Veyra.dll"}, prefix_.Scratch());
-        ASSERT_EQ(registration.exitCode, 0) << registration.out << registration.err;
+        veyra::test::InstallAndRegisterTransform(prefix_, VEYRA_REGSVR);
         veyra::test::StageControlClient(prefix_.Path());
     }
 

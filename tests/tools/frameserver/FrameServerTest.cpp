@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/InstalledModules.h"
+#include "tests/support/RegisteredTransform.h"
 #include "tests/support/StoredSettings.h"
 #include "tests/support/ToolRun.h"
 #include "tools/frameserver/ClipReader.h"
@@ -42,10 +43,7 @@ protected:
     // Installs and registers the transform, as its installer would.
     void SetUp() override
     {
-        veyra::test::InstallModules(prefix_.Path());
-        const ToolRun registration = veyra::test::RunTool(
-            VEYRA_REGSVR, {"/s", "C:\\Program Files\\Tavrel\\Veyra\\Veyra.dll"}, prefix_.Scratch());
-        ASSERT_EQ(registration.exitCode, 0) << registration.out << registration.err;
+        veyra::test::InstallAndRegisterTransform(prefix_, VEYRA_REGSVR);
     }
 
     ToolRun Run(const std::vector<std::string>& arguments)
