@@ -1,7 +1,9 @@
 #pragma once
 // Kernel object handles. A handle of this platform is a host file descriptor
 // (never 0: a descriptor 0 is moved up before it is handed out), so every
-// facility's handles close the same way.
+// facility's handles close the same way. There is no table behind them:
+// handing one out and closing it are system calls only, with no allocation or
+// lock, as a fatal-signal handler needs for its dump file.
 
 #include "platform/com/WinTypes.h"
 
