@@ -25,7 +25,7 @@ protected:
     {
         // The program's faults must reach the handler; in this build the
         // sanitizers take them first.
-        if (std::string(CRASHING_PROGRAM_SANITIZED) == "ON") {
+        if (std::string(CRASHING_PROGRAM).empty()) {  // a sanitizer build builds none
             GTEST_SKIP() << "the sanitizers own the fatal signals in this build";
         }
     }

@@ -24,7 +24,7 @@ protected:
     {
         // Faults of the program must reach its filter, not this sanitizer's
         // report, and the filter ends the process itself.
-        if (std::string(CRASH_PROGRAM_SANITIZED) == "ON") {
+        if (std::string(CRASH_PROGRAM).empty()) {  // a sanitizer build builds none
             GTEST_SKIP() << "the sanitizers own the fatal signals in this build";
         }
         std::filesystem::create_directories(prefix_.Path() / "drive_c");
