@@ -74,15 +74,17 @@ extern "C" BOOL CloseHandle(HANDLE hObject)
     if (hObject == GetCurrentProcess()) {
         return TRUE;
     }
-    if (veyra::platform::Table().Remove(hObject)) {
+    // A descriptor never reaches the table or its lock: a fatal-signal handler
+    // closes its dump file with this. Table handles lie above every descriptor.
+    if (const int descriptor = veyra::platform::DescriptorOfHandle(hObject); descriptor >= 0) {
+        if (::close(descriptor) == 0) {
+            return TRUE;
+        }
+    } else if (veyra::platform::Table().Remove(hObject)) {
         return TRUE;
     }
-    const int descriptor = veyra::platform::DescriptorOfHandle(hObject);
-    if (descriptor < 0 || ::close(descriptor) != 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
 }
 
 namespace veyra::platform {

@@ -4,6 +4,9 @@
 // descriptor 0 is moved up before it is handed out), or, above the range of
 // descriptors, an entry of the process's table of kernel objects (processes
 // and tokens), which keeps the object and the access the handle grants.
+// Descriptors need no table: handing one out and closing it are system calls
+// only, with no allocation or lock, as a fatal-signal handler needs for its
+// dump file.
 
 #include "platform/com/WinTypes.h"
 

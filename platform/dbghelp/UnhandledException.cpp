@@ -1,6 +1,7 @@
 #include "platform/dbghelp/DumpWorkspace.h"
 #include "platform/dbghelp/Exception.h"
 #include "platform/dbghelp/SignalException.h"
+#include "platform/prefix/Prefix.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -138,6 +139,14 @@ struct Watchdog {
     }
 };
 
+// The filter's files map below the prefix kept at installation: reading the
+// environment here could meet a change that the fault interrupted.
+LONG RunFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter, EXCEPTION_POINTERS& pointers)
+{
+    const ScopedKeptPrefixFolder keptPrefix;
+    return filter(&pointers);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* signalContext)
 {
     const long self = CurrentThread();
@@ -166,7 +175,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* signalContext)
 
     Watchdog watchdog;
     watchdog.Arm();
-    const LONG verdict = filter(&pointers);
+    const LONG verdict = RunFilter(filter, pointers);
     if (verdict == EXCEPTION_EXECUTE_HANDLER) {
         ::_exit(static_cast<int>(record.ExceptionCode));
     }
@@ -251,8 +260,9 @@ extern "C" LPTOP_LEVEL_EXCEPTION_FILTER VeyraSetUnhandledExceptionFilterBody(
     using namespace veyra::platform;
     if (filter != nullptr) {
         GiveThreadAlternateStack();
-        // A filter that writes a dump then finds its memory ready.
+        // A filter that writes a dump then finds its memory and the prefix ready.
         dump::ReserveWorkspace();
+        KeepPrefixFolderForCrashes();
         InstallHandlers();
     }
     return g_filter.exchange(filter);

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <string>
 
 namespace veyra::platform {
 namespace {
@@ -59,16 +58,18 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /
     if (lpFileName == nullptr || !flags || hTemplateFile != nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const HostPath mapped = MapWindowsPath(std::u16string_view(lpFileName));
-    if (mapped.error != ERROR_SUCCESS) {
+    // As on the platform, where this is a system call, nothing here allocates or
+    // takes a lock: a fatal-signal handler opens its dump file with it.
+    MappedPath mapped;
+    if (MapWindowsPathInto(std::u16string_view(lpFileName), mapped) != ERROR_SUCCESS) {
         return Fail(mapped.error);
     }
     struct stat before {};
-    const bool existed = ::stat(mapped.path.c_str(), &before) == 0;
+    const bool existed = ::stat(mapped.path.CString(), &before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
         return Fail(ERROR_ACCESS_DENIED);
     }
-    const int descriptor = ::open(mapped.path.c_str(), *flags, 0666);
+    const int descriptor = ::open(mapped.path.CString(), *flags, 0666);
     if (descriptor < 0) {
         const int error = errno;
         return Fail(error == ENOENT ? MissingPathError(mapped) : Win32ErrorFromErrno(error));

@@ -2,8 +2,9 @@
 
 #include "platform/com/HResult.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <system_error>
 
 namespace veyra::platform {
 
@@ -50,14 +51,30 @@ DWORD Win32ErrorFromErrno(int error)
     }
 }
 
-DWORD MissingPathError(const HostPath& mapped)
+namespace {
+
+DWORD MissingPathError(std::string_view path, std::size_t driveSize)
 {
-    if (mapped.path == mapped.drive) {
+    if (path.size() <= driveSize) {
         return ERROR_PATH_NOT_FOUND;
     }
-    std::error_code ignored;
-    return std::filesystem::is_directory(mapped.path.parent_path(), ignored) ? ERROR_FILE_NOT_FOUND
-                                                                             : ERROR_PATH_NOT_FOUND;
+    HostPathText folder;
+    struct stat status {};
+    const bool inFolder = folder.Assign(path.substr(0, path.rfind('/'))) &&
+                          ::stat(folder.CString(), &status) == 0 && S_ISDIR(status.st_mode);
+    return inFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+DWORD MissingPathError(const HostPath& mapped)
+{
+    return MissingPathError(mapped.path.native(), mapped.drive.native().size());
+}
+
+DWORD MissingPathError(const MappedPath& mapped)
+{
+    return MissingPathError(mapped.path.View(), mapped.driveSize);
 }
 
 }  // namespace veyra::platform

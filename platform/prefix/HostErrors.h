@@ -12,5 +12,7 @@ DWORD Win32ErrorFromErrno(int error);
 // The code for a mapped path the host says is missing (ENOENT): ERROR_FILE_NOT_FOUND
 // when its folder exists, else ERROR_PATH_NOT_FOUND, as for a missing drive.
 DWORD MissingPathError(const HostPath& mapped);
+// The same without allocating.
+DWORD MissingPathError(const MappedPath& mapped);
 
 }  // namespace veyra::platform

@@ -4,7 +4,9 @@
 
 #include "platform/com/HResult.h"
 #include "platform/com/WinTypes.h"
+#include "platform/prefix/PathText.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -30,9 +32,24 @@ struct HostPath {
 // - ERROR_BAD_NETPATH: a network path (\\server\share); there is no network;
 // - ERROR_PATH_NOT_FOUND: an empty path, a relative one ("dir\x", "C:x": no
 //   process has a current folder inside the prefix) or one whose ".." would
-//   climb above its drive's root.
+//   climb above its drive's root;
+// - ERROR_FILENAME_EXCED_RANGE: a host path longer than the host's calls take
+//   (PATH_MAX), which no file could have.
 HostPath MapWindowsPath(std::string_view windowsPath);
 // The same for a UTF-16 path; unpaired surrogates give ERROR_INVALID_NAME.
 HostPath MapWindowsPath(std::u16string_view windowsPath);
+
+// A mapped path in fixed storage.
+struct MappedPath {
+    DWORD error = ERROR_SUCCESS;
+    HostPathText path;          // <prefix>/drive_x/..., empty when refused
+    std::size_t driveSize = 0;  // the length of <prefix>/drive_x at its head
+};
+
+// The same mapping without allocating or taking a lock, for the file functions
+// a fatal-signal handler calls; returns mapped.error. It takes about 16 KiB of
+// stack besides `mapped`, well within a handler's alternate stack.
+DWORD MapWindowsPathInto(std::string_view windowsPath, MappedPath& mapped);
+DWORD MapWindowsPathInto(std::u16string_view windowsPath, MappedPath& mapped);
 
 }  // namespace veyra::platform

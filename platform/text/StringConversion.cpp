@@ -128,10 +128,11 @@ bool IsLowSurrogate(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Calls emit(byte) for each UTF-8 byte of the UTF-16 input; false when the
-// input has an unpaired surrogate and strict.
+// Calls emit(bytes, count) with the one to four UTF-8 bytes of each character
+// of the UTF-16 input, until emit returns false; false when the input has an
+// unpaired surrogate and strict.
 template <class Emit>
-bool ForEachUtf8Byte(const char16_t* input, std::size_t size, bool strict, Emit&& emit)
+bool ForEachUtf8Character(const char16_t* input, std::size_t size, bool strict, Emit&& emit)
 {
     for (std::size_t i = 0; i < size; ++i) {
         char32_t value = input[i];
@@ -144,24 +145,62 @@ bool ForEachUtf8Byte(const char16_t* input, std::size_t size, bool strict, Emit&
             }
             value = kReplacement;
         }
+        char bytes[4];
+        std::size_t count = 0;
         if (value < 0x80) {
-            emit(static_cast<char>(value));
+            bytes[count++] = static_cast<char>(value);
         } else if (value < 0x800) {
-            emit(static_cast<char>(0xC0 | (value >> 6)));
-            emit(static_cast<char>(0x80 | (value & 0x3F)));
+            bytes[count++] = static_cast<char>(0xC0 | (value >> 6));
+            bytes[count++] = static_cast<char>(0x80 | (value & 0x3F));
         } else if (value < 0x10000) {
-            emit(static_cast<char>(0xE0 | (value >> 12)));
-            emit(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            emit(static_cast<char>(0x80 | (value & 0x3F)));
+            bytes[count++] = static_cast<char>(0xE0 | (value >> 12));
+            bytes[count++] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | (value & 0x3F));
         } else {
-            emit(static_cast<char>(0xF0 | (value >> 18)));
-            emit(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-            emit(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            emit(static_cast<char>(0x80 | (value & 0x3F)));
+            bytes[count++] = static_cast<char>(0xF0 | (value >> 18));
+            bytes[count++] = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | (value & 0x3F));
+        }
+        if (!emit(bytes, count)) {
+            break;
         }
     }
     return true;
 }
+
+// Calls emit(byte) for each UTF-8 byte of the UTF-16 input; false when the
+// input has an unpaired surrogate and strict.
+template <class Emit>
+bool ForEachUtf8Byte(const char16_t* input, std::size_t size, bool strict, Emit&& emit)
+{
+    return ForEachUtf8Character(input, size, strict, [&](const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            emit(bytes[i]);
+        }
+        return true;
+    });
+}
+
+// The emit of the conversions into a fixed buffer: whole characters while
+// they fit, then the conversion stops.
+template <class Unit>
+struct WholeCharacters {
+    Unit* out;
+    std::size_t capacity;
+    std::size_t written = 0;
+
+    bool operator()(const Unit* character, std::size_t count)
+    {
+        if (written + count > capacity) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            out[written++] = character[i];
+        }
+        return true;
+    }
+};
 
 std::size_t WideLength(const char16_t* text)
 {
@@ -261,18 +300,10 @@ std::u16string Utf8ToUtf16(std::string_view text)
 
 std::size_t Utf8ToUtf16(std::string_view text, char16_t* units, std::size_t capacity)
 {
-    std::size_t written = 0;
+    WholeCharacters<char16_t> into{units, capacity};
     ForEachUtf16Character(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false,
-                          [&](const char16_t* character, std::size_t count) {
-                              if (written + count > capacity) {
-                                  return false;
-                              }
-                              for (std::size_t i = 0; i < count; ++i) {
-                                  units[written++] = character[i];
-                              }
-                              return true;
-                          });
-    return written;
+                          into);
+    return into.written;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text)
@@ -281,6 +312,13 @@ std::string Utf16ToUtf8(std::u16string_view text)
     narrow.reserve(text.size());
     ForEachUtf8Byte(text.data(), text.size(), false, [&](char byte) { narrow.push_back(byte); });
     return narrow;
+}
+
+std::size_t Utf16ToUtf8(std::u16string_view text, char* bytes, std::size_t capacity)
+{
+    WholeCharacters<char> into{bytes, capacity};
+    ForEachUtf8Character(text.data(), text.size(), false, into);
+    return into.written;
 }
 
 bool IsValidUtf8(std::string_view text)

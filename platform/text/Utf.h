@@ -29,6 +29,10 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // allocate (a crash handler): as many whole characters as fit, never half a
 // surrogate pair, without a terminator. Returns the units written.
 std::size_t Utf8ToUtf16(std::string_view text, char16_t* units, std::size_t capacity);
+// The same the other way, into `capacity` bytes: never part of a character.
+// A character takes at most 4 bytes, so the whole text was converted when
+// more than 3 bytes stay free.
+std::size_t Utf16ToUtf8(std::u16string_view text, char* bytes, std::size_t capacity);
 
 // Whether the text converts without a replacement.
 bool IsValidUtf8(std::string_view text);

@@ -1,4 +1,5 @@
 #include "tests/diagnostics/LogFile.h"
+#include "tests/platform/dbghelp/HeapWatch.h"
 #include "tests/platform/dbghelp/MiniDumpReader.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/ToolRun.h"
@@ -24,15 +25,20 @@ protected:
     {
         // The program's faults must reach the handler; in this build the
         // sanitizers take them first.
-        if (std::string(CRASHING_PROGRAM_SANITIZED) == "ON") {
+        if (std::string(CRASHING_PROGRAM).empty()) {  // a sanitizer build builds none
             GTEST_SKIP() << "the sanitizers own the fatal signals in this build";
         }
     }
 
-    ToolRun Crash(const std::string& mode, const std::string& option = "")
+    // The program watches its heap from the fault on: the filter, its log
+    // record and the dump must not allocate. `limit` bounds the whole run.
+    ToolRun Crash(const std::string& mode, const std::string& option = "",
+                  std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        return RunTool(CRASHING_PROGRAM, {mode, option}, prefix_.Scratch(),
-                       std::chrono::seconds(60));
+        ToolRun run = RunTool(CRASHING_PROGRAM, {mode, option}, prefix_.Scratch(), limit);
+        EXPECT_NE(run.exitCode, veyra::test::kHeapUsedWhileCrashing)
+            << mode << ": the crash path used the heap";
+        return run;
     }
 
     // lldb in batch mode, bounded in time; its script errors go to standard error.
@@ -127,6 +133,41 @@ TEST_F(CrashDumpTest, CrashIsLoggedWithTheDumpPath)
         lines[1], veyra::test::RecordLine("INFO", "veyra::MiniDump::MyUnhandledExceptionFilter",
                                           "crashed, dumpPath:C:\\Windows\\Temp\\Veyra-core.dmp")))
         << lines[1];
+}
+
+// The platform's file system finds names whatever their case; so does the
+// filter's, with a search of each folder that allocates nothing either.
+TEST_F(CrashDumpTest, DumpFindsFoldersWrittenInAnotherCaseWithoutTheHeap)
+{
+    const std::filesystem::path temp = prefix_.Path() / "drive_c" / "WINDOWS" / "temp";
+    std::filesystem::create_directories(temp);
+    const ToolRun crash = Crash("null-write", "log");
+    EXPECT_EQ(crash.exitCode, 0x05) << crash.err;
+    const MiniDumpReader dump(temp / "Veyra-core.dmp");
+    EXPECT_TRUE(dump.Valid());
+    EXPECT_TRUE(dump.Exception().has_value());
+}
+
+// A crash inside the heap's lock, the usual end of a corrupted heap: the
+// filter needs neither the heap nor its lock, so the dump is written at once,
+// where a filter waiting for the lock would run into the platform's time
+// limit for filters, which ends the process without a dump.
+TEST_F(CrashDumpTest, CrashInsideTheHeapLockStillWritesTheDumpAtOnce)
+{
+    veyra::test::CreateTempFolder(prefix_);
+    const char* const modes[] = {"crash-in-allocation", "crash-while-heap-held"};
+    for (const char* mode : modes) {
+        std::filesystem::remove(Dump());
+        const ToolRun crash = Crash(mode, "log", std::chrono::seconds(20));
+        EXPECT_FALSE(crash.timedOut) << mode;
+        EXPECT_EQ(crash.exitCode, 0x05) << mode << ": " << crash.err;
+        const MiniDumpReader dump(Dump());
+        EXPECT_TRUE(dump.Valid()) << mode;
+        EXPECT_TRUE(dump.Exception().has_value()) << mode;
+    }
+    // Both crashes were logged, through the appender and not the heap.
+    const std::string log = FileContent(TempFile(prefix_, "Veyra-Lnd.txt"));
+    EXPECT_EQ(veyra::test::Lines(log.substr(3)).size(), 4u) << log;
 }
 
 TEST_F(CrashDumpTest, LaterFilterCannotReplaceTheHandler)

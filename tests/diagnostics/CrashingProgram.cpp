@@ -2,9 +2,16 @@
 // first argument names. With "log" as its second argument it sets up the log
 // file first; with "replace" another filter is installed after the handler,
 // and what SetUnhandledExceptionFilter answered is printed.
+//
+// From the moment before the fault on, the heap is watched (HeapWatch.h): a
+// crash path that allocates ends the process with its own exit code. Two
+// modes are not watched but fault while the heap's lock is held, which an
+// allocating crash path would wait for: "crash-in-allocation" faults within
+// an allocation, "crash-while-heap-held" while another thread holds the lock.
 
 #include "diagnostics/LogSetup.h"
 #include "diagnostics/MiniDump.h"
+#include "tests/platform/dbghelp/HeapWatch.h"
 
 #include <unistd.h>
 
@@ -61,6 +68,15 @@ int main(int argc, char** argv)
         std::printf("previous=%s\n", previous == nullptr ? "null" : "set");
         std::fflush(stdout);
     }
+    if (mode == "crash-in-allocation") {
+        veyra::test::FaultInNextAllocation();
+        void* volatile block = std::malloc(64);
+        std::free(block);
+    } else if (mode == "crash-while-heap-held") {
+        veyra::test::HoldHeapLockOnAnotherThread();
+        VeyraCrashInKnownFunction();
+    }
+    veyra::test::WatchHeap();
     if (mode == "null-write") {
         VeyraCrashInKnownFunction();
     } else if (mode == "stack-overflow") {
@@ -68,5 +84,5 @@ int main(int argc, char** argv)
     } else if (mode == "abort") {
         std::abort();
     }
-    return 3;
+    ::_exit(3);  // no fault; the exit handlers would use the watched heap
 }

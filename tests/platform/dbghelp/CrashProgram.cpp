@@ -1,12 +1,16 @@
 // A program that installs a filter and then faults the way its first
 // argument names; the filter writes a minidump to C:\dump.dmp in the prefix
 // and prints what it was handed, then answers as the second argument says
-// ("continue-search"), or faults itself ("fault-in-filter").
+// ("continue-search"), or faults itself ("fault-in-filter"). From the moment
+// before the fault on, the heap is watched (HeapWatch.h): a filter path that
+// allocates ends the process with its own exit code. A thrown exception
+// allocates on its way to the fault, so that one fault is not watched.
 
 #include "platform/com/Thread.h"
 #include "platform/dbghelp/Exception.h"
 #include "platform/dbghelp/MiniDump.h"
 #include "platform/prefix/CreateFile.h"
+#include "tests/platform/dbghelp/HeapWatch.h"
 
 #include <unistd.h>
 
@@ -87,10 +91,19 @@ int main(int argc, char** argv)
     }
     g_faultInFilter = argc >= 3 && std::strcmp(argv[2], "fault-in-filter") == 0;
     SetUnhandledExceptionFilter(WriteDumpFilter);
+    if (mode == "throw") {
+        throw std::runtime_error("nobody catches this");
+    }
+    if (mode == "thread-null-write") {
+        std::thread([] {
+            veyra::test::WatchHeap();
+            VeyraCrashByNullWrite(nullptr);
+        }).join();
+        ::_exit(3);
+    }
+    veyra::test::WatchHeap();
     if (mode == "null-write") {
         VeyraCrashByNullWrite(nullptr);
-    } else if (mode == "thread-null-write") {
-        std::thread([] { VeyraCrashByNullWrite(nullptr); }).join();
     } else if (mode == "stack-overflow") {
         return VeyraCrashByRecursion(0);
     } else if (mode == "divide") {
@@ -99,8 +112,6 @@ int main(int argc, char** argv)
         __builtin_trap();
     } else if (mode == "abort") {
         std::abort();
-    } else if (mode == "throw") {
-        throw std::runtime_error("nobody catches this");
     }
-    return 3;
+    ::_exit(3);  // no fault; the exit handlers would use the watched heap
 }

@@ -1,4 +1,5 @@
 #include "platform/dbghelp/Exception.h"
+#include "tests/platform/dbghelp/HeapWatch.h"
 #include "tests/platform/dbghelp/MiniDumpReader.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/ToolRun.h"
@@ -23,15 +24,21 @@ protected:
     {
         // Faults of the program must reach its filter, not this sanitizer's
         // report, and the filter ends the process itself.
-        if (std::string(CRASH_PROGRAM_SANITIZED) == "ON") {
+        if (std::string(CRASH_PROGRAM).empty()) {  // a sanitizer build builds none
             GTEST_SKIP() << "the sanitizers own the fatal signals in this build";
         }
         std::filesystem::create_directories(prefix_.Path() / "drive_c");
     }
 
+    // The program watches its heap from the fault on: the filter's file, its
+    // dump and everything the platform does for them must not allocate.
     ToolRun Crash(const std::vector<std::string>& arguments)
     {
-        return RunTool(CRASH_PROGRAM, arguments, prefix_.Scratch(), std::chrono::seconds(60));
+        ToolRun run =
+            RunTool(CRASH_PROGRAM, arguments, prefix_.Scratch(), std::chrono::seconds(60));
+        EXPECT_NE(run.exitCode, veyra::test::kHeapUsedWhileCrashing)
+            << arguments[0] << ": the crash path used the heap";
+        return run;
     }
 
     std::filesystem::path DumpFile() const { return prefix_.Path() / "drive_c" / "dump.dmp"; }

@@ -1,3 +1,4 @@
+#include "platform/com/HResult.h"
 #include "platform/prefix/Prefix.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -64,6 +66,50 @@ TEST(PrefixFolder, IsReadAnewOnEveryCall)
     EXPECT_EQ(veyra::platform::PrefixFolder(), std::filesystem::path("/first"));
     setenv("VEYRA_PREFIX", "/second", 1);
     EXPECT_EQ(veyra::platform::PrefixFolder(), std::filesystem::path("/second"));
+}
+
+// The form the file functions map with gives the same folder, also for a
+// relative setting and every spelling lexically_normal takes apart.
+TEST(PrefixFolder, TextFormIsTheSameFolder)
+{
+    const char* const settings[] = {"/srv/veyra", "//srv//./veyra/",    "/../srv/a/../veyra/.",
+                                    "/",          "relative/../prefix", "."};
+    for (const char* setting : settings) {
+        setenv("VEYRA_PREFIX", setting, 1);
+        veyra::platform::HostPathText text;
+        ASSERT_EQ(veyra::platform::PrefixFolderText(text), ERROR_SUCCESS) << setting;
+        EXPECT_EQ(text.View(), veyra::platform::PrefixFolder().native()) << setting;
+        EXPECT_EQ(veyra::platform::PrefixFolder(),
+                  (std::filesystem::absolute(setting).lexically_normal() / "").parent_path())
+            << setting;
+    }
+    setenv("VEYRA_PREFIX", ("/" + std::string(PATH_MAX, 'x')).c_str(), 1);
+    veyra::platform::HostPathText text;
+    EXPECT_EQ(veyra::platform::PrefixFolderText(text), ERROR_FILENAME_EXCED_RANGE);
+}
+
+// A fatal-signal handler maps below the folder kept when the handler went in,
+// without reading the environment; every other thread still follows it.
+TEST(PrefixFolder, KeptFolderServesOnlyTheThreadHandlingACrash)
+{
+    using veyra::platform::HostPathText;
+    using veyra::platform::PrefixFolderText;
+    const auto textOf = [] {
+        HostPathText text;
+        return PrefixFolderText(text) == ERROR_SUCCESS ? std::string(text.View()) : "";
+    };
+    setenv("VEYRA_PREFIX", "/kept", 1);
+    veyra::platform::KeepPrefixFolderForCrashes();
+    setenv("VEYRA_PREFIX", "/later", 1);
+    veyra::platform::KeepPrefixFolderForCrashes();  // the first call keeps it
+    {
+        const veyra::platform::ScopedKeptPrefixFolder handling;
+        EXPECT_EQ(textOf(), "/kept");
+        std::string otherThread;
+        std::thread([&] { otherThread = textOf(); }).join();
+        EXPECT_EQ(otherThread, "/later");
+    }
+    EXPECT_EQ(textOf(), "/later");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -154,6 +155,36 @@ TEST(WindowsPath, NameWrittenAsItIsWinsAndOtherCasesAreFoundInNameOrder)
     EXPECT_EQ(MapWindowsPath("C:\\libs\\probe.dll").path, libs / "probe.dll");
     EXPECT_EQ(MapWindowsPath("C:\\LIBS\\PROBE.DLL").path, libs / "PROBE.DLL");
     EXPECT_EQ(MapWindowsPath("C:\\Libs\\pRoBe.DlL").path, libs / "PROBE.DLL");
+}
+
+// The folder is read in batches; a name in a late one is found as well.
+TEST(WindowsPath, NameIsFoundInAFolderOfManyEntries)
+{
+    veyra::test::TemporaryPrefix prefix;
+    const std::filesystem::path folder = prefix.Path() / "drive_c" / "Many";
+    // The first and the last entry made: one of them comes late whichever
+    // order the file system reads them in.
+    prefix.WriteFile("drive_c/Many/Veyra.dll", "module");
+    for (int entry = 0; entry < 400; ++entry) {
+        prefix.WriteFile("drive_c/Many/" + std::string(100, 'e') + std::to_string(entry), "");
+    }
+    EXPECT_EQ(MapWindowsPath("C:\\many\\VEYRA.DLL").path, folder / "Veyra.dll");
+    EXPECT_EQ(MapWindowsPath("C:\\many\\" + std::string(100, 'E') + "399").path,
+              folder / (std::string(100, 'e') + "399"));
+}
+
+// No file can have a host path longer than the host's calls take.
+TEST(WindowsPath, PathLongerThanTheHostTakesIsRefused)
+{
+    veyra::test::TemporaryPrefix prefix;
+    const std::string longest = "C:\\" + std::string(PATH_MAX, 'x');
+    EXPECT_EQ(MapWindowsPath(longest).error, ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(MapWindowsPath(std::u16string(longest.begin(), longest.end())).error,
+              ERROR_FILENAME_EXCED_RANGE);
+    // What ".." takes away does not count.
+    const HostPath shortened = MapWindowsPath("C:\\" + std::string(2000, 'x') + "\\..\\y");
+    EXPECT_EQ(shortened.error, ERROR_SUCCESS);
+    EXPECT_EQ(shortened.path, prefix.Path() / "drive_c" / "y");
 }
 
 TEST(WindowsPath, DriveFolderIsReported)

@@ -120,6 +120,20 @@ TEST(Utf, IntoABufferStopsAfterTheLastWholeCharacter)
               2u);
     EXPECT_EQ(std::u16string(units, 2), u"\uFFFDc");
     EXPECT_EQ(Utf8ToUtf16("abc", units, 0), 0u);
+
+    char bytes[6] = {'#', '#', '#', '#', '#', '#'};
+    EXPECT_EQ(Utf16ToUtf8(u"ab\U0001F600", bytes, 5), 2u);
+    EXPECT_EQ(std::string(bytes, 3), "ab#");
+    EXPECT_EQ(Utf16ToUtf8(u"ab\U0001F600", bytes, 6), 6u);
+    EXPECT_EQ(std::string(bytes, 6), "ab\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf16ToUtf8(u"\u00e9\u20ac", bytes, 4), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "\xC3\xA9");
+    const char16_t unpaired[] = {0xD800, u'c'};
+    EXPECT_EQ(Utf16ToUtf8(std::u16string_view(unpaired, 2), bytes, 6), 4u);
+    EXPECT_EQ(std::string(bytes, 4),
+              "\xEF\xBF\xBD"
+              "c");
+    EXPECT_EQ(Utf16ToUtf8(u"abc", bytes, 0), 0u);
 }
 
 }  // namespace
