@@ -41,10 +41,7 @@ struct Size {
 class FrameServer : public ::testing::Test {
 protected:
     // Installs and registers the transform, as its installer would.
-    void SetUp() override
-    {
-        veyra::test::InstallAndRegisterTransform(prefix_, VEYRA_REGSVR);
-    }
+    void SetUp() override { veyra::test::InstallAndRegisterTransform(prefix_, VEYRA_REGSVR); }
 
     ToolRun Run(const std::vector<std::string>& arguments)
     {
