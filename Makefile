@@ -47,6 +47,7 @@ demo: deps
 	@echo "Output frames (300 JPEGs back to back): $(abspath $(DEMO_OUT))/demo.mjpg"
 	@echo "Snapshot of the last frame: $(abspath $(DEMO_OUT))/demo.png"
 	@echo "Platform prefix: $(DEMO_PREFIX)"
+	@echo "Control client (while a transform runs): $(abspath $(BUILD_DIR))/host/bin/veyra-ctl status"
 
 # The suites of make test: a name, its build folder and its configuration, and
 # for the ThreadSanitizer run the one target it builds and the label it runs. Each

@@ -21,7 +21,10 @@ struct Installed {
 };
 
 std::mutex g_installMutex;
-std::unique_ptr<Installed> g_installed;  // guarded by g_installMutex
+// Guarded by g_installMutex. Not destroyed when the process exits: threads
+// that run to the end of the process (the control server's) may still log
+// while the process's static objects are destroyed.
+Installed* g_installed = nullptr;
 
 }  // namespace
 
@@ -41,7 +44,7 @@ bool InstallLogger(std::vector<spdlog::sink_ptr> sinks, Severity maxSeverity)
     installed->view = {logger.get(), static_cast<int>(maxSeverity)};
     installed->logger = std::move(logger);
     log_detail::g_processLogger.store(&installed->view, std::memory_order_release);
-    g_installed = std::move(installed);
+    g_installed = installed.release();
     return true;
 }
 
@@ -49,7 +52,8 @@ void UninstallLogger()
 {
     const std::lock_guard lock(g_installMutex);
     log_detail::g_processLogger.store(nullptr, std::memory_order_release);
-    g_installed.reset();
+    delete g_installed;
+    g_installed = nullptr;
 }
 
 }  // namespace veyra

@@ -12,6 +12,7 @@ packages=(
     libopencv-objdetect-dev opencv-data
     libturbojpeg0-dev libjsoncpp-dev libsqlite3-dev
     libyuv-dev
+    bubblewrap
     libpci-dev pci.ids
     lldb
 )

@@ -5,6 +5,8 @@
 #include "diagnostics/Log.h"
 #include "diagnostics/ResultLog.h"
 #include "platform/mf/Guids.h"
+#include "platform/resources/ModuleFile.h"
+#include "transform/ControlServer.h"
 #include "transform/ProcessState.h"
 #include "transform/SettingsStartup.h"
 
@@ -75,9 +77,21 @@ CMft0::CMft0()
     InitSettings();
 
     // A thread that cannot be started fails the construction, and then no
-    // destructor frees what the object holds.
+    // destructor frees what the object holds. The control server is started
+    // by the first transform of the process (and again after one has ended);
+    // its thread claims it or ends at once.
     try {
         RetrieveHardwareInfo();
+        if (LiveRpcServerHost.load() == nullptr) {
+            // The thread, and once it serves the RPC runtime too, run the
+            // module's code for the rest of the process, whoever frees the
+            // module: the reference taken here is never given back.
+            HMODULE module = nullptr;
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                               reinterpret_cast<LPCWSTR>(&LiveRpcServerHost), &module);
+            m_rpcThread = std::thread(&CMft0::RpcWorkerThread);
+            m_rpcThread.detach();
+        }
     } catch (...) {
         DeleteCriticalSection(&m_critSec);
         tjDestroy(m_tjDecompressor);

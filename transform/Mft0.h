@@ -6,8 +6,10 @@
 #include "platform/com/CriticalSection.h"
 #include "platform/mf/Errors.h"
 #include "platform/mf/Transform.h"
+#include "platform/rpc/Rpc.h"
 #include "platform/winrt/Inspectable.h"
 #include "plugins/Connection.h"
+#include "veyra/DmftRpc.h"
 #include "veyra/DmftSettings.h"
 #include "veyra/FrameRecord.h"
 #include "veyra/IMft0.h"
@@ -102,6 +104,24 @@ public:
 
     // Applies a settings record to the whole process; uses no object state.
     static void SetSettingsFromStructure(DmftSettings settings);
+
+    // The control server's thread: it serves the control endpoint with the
+    // callbacks below until the process's RPC server stops listening. The
+    // object that starts it may be gone long before, so the thread gets no
+    // object at all.
+    static void RpcWorkerThread();
+    // Stops the control server, if one serves.
+    static void StopRpcServer();
+
+    // The control server's callbacks; they use only process-wide state.
+    static std::int32_t RPC_D_RemoteOpen(RPC_BINDING_HANDLE* hBinding, std::u16string* client,
+                                         std::int32_t* cchBuffer, std::u16string* reply,
+                                         RpcContextHandle* pphContext);
+    static void RPC_D_RemoteClose(RpcContextHandle* pphContext);
+    static std::int32_t RPC_D_ExecuteCommand(RpcContextHandle phContext, std::u16string* client,
+                                             std::uint32_t cmd, std::u16string* msg,
+                                             std::int32_t* pcchOut, std::u16string* reply,
+                                             std::int64_t* llValue);
 
     // Reads the settings file of the install folder (writing the defaults there when
     // it is missing) and applies what it holds; uses no object state.

@@ -124,6 +124,23 @@ std::optional<std::u16string> WindowsPathOfHostFile(const std::filesystem::path&
     return Utf16(windows);
 }
 
+DWORD CopyModulePath(const std::u16string& path, LPWSTR buffer, DWORD size)
+{
+    if (buffer == nullptr || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        std::copy_n(path.begin(), size - 1, buffer);
+        buffer[size - 1] = u'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::copy(path.begin(), path.end(), buffer);
+    buffer[path.size()] = u'\0';
+    return static_cast<DWORD>(path.size());
+}
+
 }  // namespace veyra::platform
 
 extern "C" BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule)
@@ -171,17 +188,5 @@ extern "C" DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nS
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    if (lpFilename == nullptr || nSize == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (path->size() >= nSize) {
-        std::copy_n(path->begin(), nSize - 1, lpFilename);
-        lpFilename[nSize - 1] = u'\0';
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    std::copy(path->begin(), path->end(), lpFilename);
-    lpFilename[path->size()] = u'\0';
-    return static_cast<DWORD>(path->size());
+    return veyra::platform::CopyModulePath(*path, lpFilename, nSize);
 }

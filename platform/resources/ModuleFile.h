@@ -47,4 +47,10 @@ std::optional<std::filesystem::path> LoadedModuleFile(const link_map* module);
 // "C:\a\b". nullopt for a path outside the prefix's drives.
 std::optional<std::u16string> WindowsPathOfHostFile(const std::filesystem::path& hostFile);
 
+// The module-path calls' way of handing a path out: the units written without
+// the terminator; a short buffer gets the path cut to size - 1 units and a
+// terminator, the result size and ERROR_INSUFFICIENT_BUFFER; no buffer, 0 with
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD CopyModulePath(const std::u16string& path, LPWSTR buffer, DWORD size);
+
 }  // namespace veyra::platform

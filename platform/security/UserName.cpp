@@ -2,6 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "platform/com/LastError.h"
+#include "platform/security/ClientIdentity.h"
 #include "platform/text/Utf.h"
 
 #include <pwd.h>
@@ -32,7 +33,8 @@ extern "C" BOOL GetUserNameW(LPWSTR lpBuffer, DWORD* pcbBuffer)
     std::vector<char> scratch(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 ||
+    if (getpwuid_r(veyra::platform::ThreadIdentity().uid, &entry, scratch.data(), scratch.size(),
+                   &found) != 0 ||
         found == nullptr || entry.pw_name == nullptr || entry.pw_name[0] == '\0') {
         return Fail(ERROR_NONE_MAPPED);
     }

@@ -8,6 +8,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -73,13 +74,27 @@ private:
 };
 
 // The library text of a file: its TYPELIB resource 1 when it is a module, else
-// its own bytes.
+// its own bytes. A module is told by its first bytes and read only for its
+// resource, so that the bound applies to the library text, not to the module.
 HRESULT ReadLibraryText(LPCWSTR file, std::string* text)
 {
     veyra::platform::UniqueFile stream(veyra::platform::OpenWindowsFile(file, "rb"));
     if (!stream) {
         return TYPE_E_CANTLOADLIBRARY;
     }
+    char head[sizeof kElfMagic - 1] = {};
+    const std::size_t headLength = std::fread(head, 1, sizeof head, stream.get());
+    if (std::string_view(head, headLength) == kElfMagic) {
+        const veyra::resources::FileResource resource =
+            veyra::resources::ReadFileResource(file, veyra::resources::ResourceId::Name(u"TYPELIB"),
+                                               veyra::resources::ResourceId::Integer(1));
+        if (resource.error != ERROR_SUCCESS) {
+            return TYPE_E_CANTLOADLIBRARY;
+        }
+        text->assign(resource.data.begin(), resource.data.end());
+        return S_OK;
+    }
+    text->assign(head, headLength);
     char chunk[65536];
     std::size_t read = 0;
     while ((read = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
@@ -91,16 +106,6 @@ HRESULT ReadLibraryText(LPCWSTR file, std::string* text)
     if (std::ferror(stream.get())) {
         return TYPE_E_CANTLOADLIBRARY;
     }
-    if (!text->starts_with(kElfMagic)) {
-        return S_OK;
-    }
-    const veyra::resources::FileResource resource =
-        veyra::resources::ReadFileResource(file, veyra::resources::ResourceId::Name(u"TYPELIB"),
-                                           veyra::resources::ResourceId::Integer(1));
-    if (resource.error != ERROR_SUCCESS) {
-        return TYPE_E_CANTLOADLIBRARY;
-    }
-    text->assign(resource.data.begin(), resource.data.end());
     return S_OK;
 }
 

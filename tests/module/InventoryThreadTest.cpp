@@ -1,5 +1,6 @@
 // The hardware inventory's thread keeps Veyra.dll loaded until it has ended,
-// also when the host frees the module while the inventory still runs.
+// also when the host frees the module while the inventory still runs; the
+// control server keeps it loaded for the rest of the process.
 
 #include "platform/com/ClassFactory.h"
 #include "platform/loader/Loader.h"
@@ -90,8 +91,11 @@ TEST(InventoryThread, KeepsTheModuleUntilItHasEnded)
     const std::string content = "PRETTY_NAME=\"Fake\"\n";
     EXPECT_EQ(write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     close(writer);
-    // Its last reference goes once the thread has ended; the process lives on.
-    EXPECT_TRUE(Within(10s, [&] { return !Loaded(file); }));
+    // The inventory's reference goes once its thread has ended, but the
+    // control server that the construction started keeps the module for the
+    // rest of the process: the RPC runtime calls into it.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(Loaded(file));
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include "platform/resources/VersionInfo.h"
 #include "platform/typelib/TypeLib.h"
 #include "tests/module/VeyraModuleFixture.h"
+#include "tests/support/InstalledModules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +84,21 @@ TEST_F(ModuleResources, VersionBlock)
     std::memcpy(translation, value, sizeof translation);
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 1200);
+}
+
+TEST_F(ModuleResources, TheSizeBoundIsTheLibrarysNotTheModules)
+{
+    // A module well beyond the largest library text, as a sanitizer build
+    // makes it, still gives its library.
+    const std::filesystem::path padded =
+        veyra::test::InstallFolderIn(prefix_.Path()) / "Padded.dll";
+    std::filesystem::copy_file(veyra::test::InstallFolderIn(prefix_.Path()) / "Veyra.dll", padded);
+    std::ofstream(padded, std::ios::binary | std::ios::app) << std::string(17u << 20, '\0');
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLib(u"C:\\Program Files\\Tavrel\\Veyra\\Padded.dll",
+                          library.ReleaseAndGetAddressOf()),
+              S_OK);
+    EXPECT_EQ(library->Description().name, "VeyraLib");
 }
 
 TEST_F(ModuleResources, TypeLibraryDescribesTheClassAndItsInterfaces)

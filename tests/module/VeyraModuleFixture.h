@@ -55,7 +55,8 @@ protected:
 
     ComPtr<IClassFactory> ClassFactory();
 
-    TemporaryPrefix prefix_;
+    // The module's own control server and inventory threads outlive the test.
+    TemporaryPrefix prefix_{TemporaryPrefix::Afterwards::LeaveEnvironment};
     HMODULE module_ = nullptr;
     CanUnloadNow canUnloadNow_ = nullptr;
     GetClassObject getClassObject_ = nullptr;

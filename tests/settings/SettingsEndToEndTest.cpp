@@ -3,6 +3,7 @@
 
 #include "platform/atl/ComObject.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
+#include "tests/support/ControlServerReady.h"
 #include "tests/support/ToolRun.h"
 #include "transform/Mft0.h"
 
@@ -19,6 +20,8 @@ TEST(SettingsEndToEndTest, FreshTransformStoresTheDefaultRecord)
         ATL::CComObject<CMft0>* created = nullptr;
         ASSERT_EQ(ATL::CComObject<CMft0>::CreateInstance(&created), S_OK);
         const ComPtr<IMFTransform> transform(created);
+        // Its control server is done with the prefix before the prefix goes.
+        ASSERT_TRUE(veyra::test::WaitForControlServer());
     }
 
     // The default record in the tool's hexadecimal: versions 1 and 1, "1.0.0"

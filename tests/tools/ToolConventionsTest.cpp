@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Tool{"veyra-frameserver", VEYRA_FRAMESERVER, "usage: veyra-frameserver"},
                       Tool{"veyra-reg", VEYRA_REG, "The registry of the platform prefix"},
                       Tool{"veyra-regsvr", VEYRA_REGSVR, "Usage: veyra-regsvr"},
-                      Tool{"veyra-rc", VEYRA_RC, "usage: veyra-rc"}),
+                      Tool{"veyra-rc", VEYRA_RC, "usage: veyra-rc"},
+                      Tool{"veyra-ctl", VEYRA_CTL, "Usage: veyra-ctl"}),
     [](const ::testing::TestParamInfo<Tool>& info) {
         std::string name = info.param.name;
         name.erase(0, name.find('-') + 1);

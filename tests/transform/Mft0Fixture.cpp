@@ -1,6 +1,7 @@
 #include "tests/transform/Mft0Fixture.h"
 
 #include "diagnostics/ProcessLogger.h"
+#include "tests/support/ControlServerReady.h"
 #include "transform/ProcessState.h"
 
 ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height)
@@ -36,6 +37,9 @@ void Mft0Test::SetUp()
     ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug));
     transform_ = CreateTransform(&mft_);
     ASSERT_TRUE(transform_);
+    // The control server the construction started logs until it listens;
+    // the tests' own records follow.
+    ASSERT_TRUE(veyra::test::WaitForControlServer());
 }
 
 void Mft0Test::TearDown()

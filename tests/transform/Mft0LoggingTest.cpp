@@ -2,6 +2,7 @@
 #include "diagnostics/LogSetup.h"
 #include "platform/atl/ComObject.h"
 #include "tests/diagnostics/LogFile.h"
+#include "tests/support/ControlServerReady.h"
 #include "tests/transform/Mft0TestPeer.h"
 #include "transform/Mft0.h"
 #include "transform/ProcessState.h"
@@ -48,10 +49,13 @@ protected:
         veyra::test::CreateTempFolder(prefix_);
     }
 
+    // Once the control server that the first construction starts listens,
+    // its thread writes no more records to compete with the test's.
     static ComPtr<IMFTransform> Create(CMft0** object)
     {
         ATL::CComObject<CMft0>* created = nullptr;
         EXPECT_EQ(ATL::CComObject<CMft0>::CreateInstance(&created), S_OK);
+        EXPECT_TRUE(veyra::test::WaitForControlServer());
         *object = created;
         return ComPtr<IMFTransform>(created);
     }

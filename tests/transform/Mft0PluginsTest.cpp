@@ -24,7 +24,8 @@ protected:
         InventoryStarted = 1;
         ASSERT_TRUE(veyra::InstallLogger({log_}, veyra::Severity::Debug));
     }
-    void TearDown() override { veyra::UninstallLogger(); }
+    // The logger stays to the end of the process (each case runs in one of its
+    // own): the control server thread a construction starts may still log.
 
     veyra::test::TemporaryPrefix prefix_;
     std::shared_ptr<veyra::MemorySink> log_ = std::make_shared<veyra::MemorySink>();

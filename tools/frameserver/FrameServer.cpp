@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace veyra::frameserver {
 
@@ -147,6 +149,7 @@ private:
         }
         settings_ = ReadSettingsInUse(transform.Get());
         const int result = Stream(transform.Get());
+        std::this_thread::sleep_for(std::chrono::seconds(options_.lingerSeconds));
         transform.Reset();  // before COM closes
         return result;
     }

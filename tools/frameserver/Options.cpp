@@ -193,7 +193,7 @@ private:
     static bool IsValueOption(std::string_view name)
     {
         for (const char* known : {"--format", "--size", "--fps", "--camera", "--frames", "--clip",
-                                  "--output", "--snapshot"}) {
+                                  "--output", "--snapshot", "--linger"}) {
             if (name == known) {
                 return true;
             }
@@ -235,6 +235,8 @@ private:
             }
         } else if (name == "--frames") {
             SetCount(shown, value, options.frames);
+        } else if (name == "--linger") {
+            SetCount(shown, value, options.lingerSeconds);
         } else if (name == "--camera") {
             if (value == "720p") {
                 options.camera = CameraModel::Webcam720p;
@@ -313,6 +315,8 @@ std::string Usage()
            "                      like any setting it stays on for later runs\n"
            "  --no-overlay        switch it off again in the stored settings\n"
            "  --quiet             no progress line\n"
+           "  --linger SECONDS    keep the transform SECONDS after the stream ends, so that\n"
+           "                      its control server still answers (veyra-ctl status)\n"
            "  --help, -h, /?      this text\n"
            "  --version           the version\n"
            "\n"

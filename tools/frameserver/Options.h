@@ -29,6 +29,9 @@ struct Options {
     // Sets or clears the overlay in the stored settings; none leaves them.
     std::optional<bool> overlay;
     bool quiet = false;
+    // Seconds the transform is kept after the stream ends, so that its
+    // control server can still be asked.
+    std::uint32_t lingerSeconds = 0;
 };
 
 struct ParsedOptions {

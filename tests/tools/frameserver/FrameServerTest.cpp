@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/platform/prefix/TemporaryPrefix.h"
 #include "tests/support/InstalledModules.h"
+#include "tests/support/StoredSettings.h"
 #include "tests/support/ToolRun.h"
 #include "tools/frameserver/ClipReader.h"
 #include "tools/frameserver/FrameCodec.h"
@@ -230,26 +231,8 @@ TEST_F(FrameServer, PlaysAClipInALoop)
     EXPECT_EQ(sizes.size(), 5u);
 }
 
-constexpr char16_t kSettingsKey[] = u"SOFTWARE\\Tavrel\\Veyra\\Settings";
-
-// The settings record in the prefix's registry; none unless it is whole.
-std::optional<DmftSettings> StoredSettings()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    DmftSettings stored{};
-    DWORD type = 0;
-    DWORD size = sizeof stored;
-    const LSTATUS status =
-        RegQueryValueExW(key, u"1.2", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_BINARY || size != sizeof stored) {
-        return std::nullopt;
-    }
-    return stored;
-}
+using veyra::test::kSettingsKey;
+using veyra::test::StoredSettings;
 
 void Store(const DmftSettings& settings)
 {

@@ -70,6 +70,7 @@ TEST_P(AcceptedOptions, GiveTheseOptions)
     EXPECT_EQ(got.snapshot, want.snapshot);
     EXPECT_EQ(got.overlay, want.overlay);
     EXPECT_EQ(got.quiet, want.quiet);
+    EXPECT_EQ(got.lingerSeconds, want.lingerSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.output = "out.mjpg";
                      o.snapshot = "last.PNG";
                  })},
+        Accepted{{"--linger", "30"}, With([](Options& o) { o.lingerSeconds = 30; })},
         Accepted{{"--frames", "0", "--output", "-"}, With([](Options& o) {
                      o.frames = 0;
                      o.output = "-";
@@ -175,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--fps", "thirty"}, "N, N/D or a decimal"},
         Refused{{"--frames", "99999999999"}, "a whole number is expected"},
         Refused{{"--camera", "4k"}, "the camera is 720p or 1080p"},
+        Refused{{"--linger", "-1"}, "a whole number is expected"},
         Refused{{"--snapshot", "last.jpg"}, "PNG file"},
         Refused{{"--output="}, "--output needs a file name"},
         Refused{{"--quiet=yes"}, "--quiet takes no value"},
