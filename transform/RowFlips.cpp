@@ -63,8 +63,7 @@ std::size_t ExchangeMirroredBlocks([[maybe_unused]] ProcessorLevel level,
 class MirroredRowExchange {
 public:
     MirroredRowExchange(ProcessorLevel level, int width)
-        : level_(level), width_(width),
-          scratch_(level == ProcessorLevel::Portable ? RowBytes() : 0)
+        : level_(level), width_(width), scratch_(level == ProcessorLevel::Portable ? RowBytes() : 0)
     {
     }
 
