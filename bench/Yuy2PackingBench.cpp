@@ -55,7 +55,7 @@ void BM_PackBgrToYuy2(benchmark::State& state)
 // Each path this processor runs, the portable one included.
 void BM_PackBgrToYuy2On(benchmark::State& state)
 {
-    const auto path = static_cast<Yuy2PackingPath>(state.range(0));
+    const auto path = static_cast<ProcessorLevel>(state.range(0));
     const std::vector<std::uint8_t> bgr = RandomBgrFrame();
     std::vector<std::uint8_t> yuy2(kWidth * kHeight * 2);
     for (auto _ : state) {
@@ -68,7 +68,7 @@ void BM_PackBgrToYuy2On(benchmark::State& state)
 
 void PathsThisProcessorRuns(benchmark::internal::Benchmark* benchmark)
 {
-    for (Yuy2PackingPath path : SupportedYuy2PackingPaths()) {
+    for (ProcessorLevel path : SupportedProcessorLevels()) {
         benchmark->Arg(static_cast<int>(path));
     }
 }

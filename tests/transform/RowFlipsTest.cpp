@@ -1,9 +1,12 @@
-// The row-by-row flips give exactly the bytes of OpenCV's own flip, in place.
+// The row-by-row flips give exactly the bytes of OpenCV's own flip, in place,
+// with the row mirror of every processor level this machine runs.
 
 #include "transform/RowFlips.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+
+#include <vector>
 
 namespace {
 
@@ -24,46 +27,79 @@ struct Shape {
     int cols;
 };
 
-class FlipByRowsTest : public ::testing::TestWithParam<Shape> {};
+// The vector forms take blocks of 16 pixels, 48 bytes, two at a time: widths
+// below one 16-byte vector (1 to 5 pixels) and one block, around one and two
+// pairs of blocks (where the last pair overlaps or a middle is left to the
+// scalar form), odd and even, a camera frame, and an odd frame width. Odd row
+// counts have a middle row that a half turn mirrors onto itself.
+const Shape kShapes[] = {{3, 1},  {2, 2},   {3, 5},   {2, 6},      {3, 15},  {2, 16},
+                         {3, 17}, {4, 31},  {3, 32},  {2, 33},     {3, 47},  {2, 48},
+                         {3, 49}, {2, 63},  {3, 64},  {2, 65},     {5, 95},  {4, 96},
+                         {1, 97}, {37, 63}, {36, 64}, {720, 1280}, {9, 1279}};
 
-// Odd and even row counts (the middle row of an odd count flips onto
-// itself), one row, one column, and a frame size.
-TEST_P(FlipByRowsTest, GivesTheBytesOfCvFlipInPlace)
+class FlipByRowsOnTest : public ::testing::TestWithParam<ProcessorLevel> {};
+
+// The image lies in memory of exactly its size, so that under AddressSanitizer
+// a read or write past its last row fails.
+TEST_P(FlipByRowsOnTest, GivesTheBytesOfCvFlipInPlace)
 {
-    const Shape shape = GetParam();
-    for (const int flipCode : {-1, 0, 1, -5, 7}) {
-        const cv::Mat original = RandomImage(shape.rows, shape.cols);
-        cv::Mat expected;
-        cv::flip(original, expected, flipCode);
+    for (const Shape& shape : kShapes) {
+        for (const int flipCode : {-1, 0, 1, -5, 7}) {
+            SCOPED_TRACE(::testing::Message()
+                         << shape.rows << "x" << shape.cols << " flip " << flipCode);
+            const cv::Mat original = RandomImage(shape.rows, shape.cols);
+            cv::Mat expected;
+            cv::flip(original, expected, flipCode);
 
-        cv::Mat image = original.clone();
-        const uchar* const pixels = image.data;
-        FlipByRows(image, flipCode);
-        EXPECT_EQ(image.data, pixels) << flipCode;
-        EXPECT_TRUE(SameBytes(image, expected)) << flipCode;
+            std::vector<uchar> pixels(original.total() * original.elemSize());
+            cv::Mat image(shape.rows, shape.cols, CV_8UC3, pixels.data());
+            original.copyTo(image);
+            FlipByRowsOn(GetParam(), image, flipCode);
+            ASSERT_EQ(image.data, pixels.data());
+            ASSERT_TRUE(SameBytes(image, expected));
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FlipByRowsTest,
-                         ::testing::Values(Shape{36, 64}, Shape{37, 63}, Shape{1, 17}, Shape{9, 1},
-                                           Shape{720, 1280}));
-
 // Rows with padding (a region of a larger image) are flipped row by row, and
-// nothing outside the region changes.
-TEST(FlipByRows, RegionOfALargerImage)
+// nothing outside the region changes; the regions' widths take the vector
+// forms through their blocks and the scalar middle.
+TEST_P(FlipByRowsOnTest, RegionOfALargerImage)
+{
+    for (const cv::Rect area : {cv::Rect(3, 4, 25, 21), cv::Rect(1, 2, 50, 9),
+                                cv::Rect(7, 0, 33, 12), cv::Rect(0, 1, 80, 6)}) {
+        for (const int flipCode : {-1, 0, 1}) {
+            SCOPED_TRACE(::testing::Message() << area << " flip " << flipCode);
+            cv::Mat frame = RandomImage(30, 90);
+            const cv::Mat frameBefore = frame.clone();
+            cv::Mat region = frame(area);
+            cv::Mat expected;
+            cv::flip(region, expected, flipCode);
+            FlipByRowsOn(GetParam(), region, flipCode);
+            ASSERT_TRUE(SameBytes(region, expected));
+            cv::Mat outside = frame.clone();
+            frameBefore(area).copyTo(outside(area));
+            ASSERT_TRUE(SameBytes(outside, frameBefore));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevelThisProcessorRuns, FlipByRowsOnTest,
+                         ::testing::ValuesIn(SupportedProcessorLevels()),
+                         [](const ::testing::TestParamInfo<ProcessorLevel>& info) {
+                             return ProcessorLevelName(info.param);
+                         });
+
+// The frame path's entry, with the fastest level.
+TEST(FlipByRows, GivesTheBytesOfCvFlipInPlace)
 {
     for (const int flipCode : {-1, 0, 1}) {
-        cv::Mat frame = RandomImage(30, 40);
-        const cv::Mat frameBefore = frame.clone();
-        const cv::Rect area(3, 4, 25, 21);
-        cv::Mat region = frame(area);
+        const cv::Mat original = RandomImage(37, 641);
         cv::Mat expected;
-        cv::flip(region, expected, flipCode);
-        FlipByRows(region, flipCode);
-        EXPECT_TRUE(SameBytes(region, expected)) << flipCode;
-        cv::Mat outside = frame.clone();
-        frameBefore(area).copyTo(outside(area));
-        EXPECT_TRUE(SameBytes(outside, frameBefore)) << flipCode;
+        cv::flip(original, expected, flipCode);
+        cv::Mat image = original.clone();
+        FlipByRows(image, flipCode);
+        EXPECT_TRUE(SameBytes(image, expected)) << flipCode;
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -40,36 +39,23 @@ Bytes ReferencePacking(const Bytes& bgr)
     return yuy2;
 }
 
-std::string PathName(Yuy2PackingPath path)
-{
-    switch (path) {
-        case Yuy2PackingPath::Portable:
-            return "Portable";
-        case Yuy2PackingPath::X86_64_V2:
-            return "X86_64_V2";
-        case Yuy2PackingPath::X86_64_V3:
-            return "X86_64_V3";
-    }
-    return "Unknown";
-}
-
 constexpr std::uint8_t kGuard = 0xA5;
 constexpr std::size_t kGuardBytes = 64;
 
 // Packs into a destination followed by guard bytes, and checks that the
 // packing wrote none of them; gives the packed bytes.
-Bytes Pack(Yuy2PackingPath path, const Bytes& bgr, std::uint32_t width, std::uint32_t height)
+Bytes Pack(ProcessorLevel level, const Bytes& bgr, std::uint32_t width, std::uint32_t height)
 {
     const std::size_t size = std::size_t{width} * height * 2;
     Bytes destination(size + kGuardBytes, kGuard);
-    EXPECT_EQ(PackBgrToYuy2On(path, bgr.data(), destination.data(), width, height), 0);
+    EXPECT_EQ(PackBgrToYuy2On(level, bgr.data(), destination.data(), width, height), 0);
     EXPECT_TRUE(std::all_of(destination.begin() + size, destination.end(),
                             [](std::uint8_t byte) { return byte == kGuard; }));
     destination.resize(size);
     return destination;
 }
 
-class Yuy2PackingPathTest : public testing::TestWithParam<Yuy2PackingPath> {};
+class Yuy2PackingPathTest : public testing::TestWithParam<ProcessorLevel> {};
 
 TEST_P(Yuy2PackingPathTest, KnownColoursGiveTheirBt601Values)
 {
@@ -150,16 +136,16 @@ TEST_P(Yuy2PackingPathTest, MatchesTheReferenceOnRandomAndExtremeImages)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPathThisProcessorRuns, Yuy2PackingPathTest,
-                         testing::ValuesIn(SupportedYuy2PackingPaths()),
-                         [](const testing::TestParamInfo<Yuy2PackingPath>& info) {
-                             return PathName(info.param);
+                         testing::ValuesIn(SupportedProcessorLevels()),
+                         [](const testing::TestParamInfo<ProcessorLevel>& info) {
+                             return ProcessorLevelName(info.param);
                          });
 
 TEST(Yuy2Packing, PortablePathRunsEverywhere)
 {
-    const std::vector<Yuy2PackingPath> paths = SupportedYuy2PackingPaths();
+    const std::vector<ProcessorLevel> paths = SupportedProcessorLevels();
     ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.front(), Yuy2PackingPath::Portable);
+    EXPECT_EQ(paths.front(), ProcessorLevel::Portable);
 }
 
 TEST(Yuy2Packing, DefaultEntryGivesTheReferenceBytes)

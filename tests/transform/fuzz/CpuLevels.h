@@ -1,6 +1,6 @@
 #pragma once
-// Forced into transform/Yuy2Packing.cpp in this build only, so that the fuzzer
-// still runs the packing kernels of this processor: clang 14's
+// Forced into transform/ProcessorLevel.cpp in this build only, so that the
+// fuzzer still runs the frame path's kernels of this processor: clang 14's
 // __builtin_cpu_supports takes single features, not the x86-64 levels that g++
 // takes. A level reads as those of its features that clang 14 can ask for;
 // processors with all of them have the rest of the level too.
