@@ -94,9 +94,8 @@ bool RollingFileSink::WriteFromSignalHandler(std::string_view line)
     constexpr int kTries = 20;
     const timespec pause{0, 10'000'000};
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (mutex_.try_lock()) {
+        if (const std::unique_lock lock(mutex_, std::try_to_lock); lock.owns_lock()) {
             WriteRecord(std::string_view(converted, size));
-            mutex_.unlock();
             return true;
         }
         ::nanosleep(&pause, nullptr);
